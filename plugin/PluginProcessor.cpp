@@ -31,7 +31,7 @@ void SLVX4820AudioProcessor::initialiseInstance()
     slvx4820::factoryPresets();
 
     registerPresetParameterListeners();
-    parameters = std::make_unique<ParameterReferences> (apvts);
+    chainParameters = slvx4820::ChainParameterReferences::lookUp (apvts);
 
     // Hosts read the latency before they prepare: report the 48 kHz figure from the start.
     compressorRack.prepare (48000.0, 1, 2);

@@ -7,6 +7,7 @@
 #include "dsp/InputFilters.h"
 #include "dsp/MusicalEq.h"
 #include "dsp/ToneSaturation.h"
+#include "plugin/ChainParameterReferences.h"
 #include "plugin/FactoryPresets.h"
 
 #include <array>
@@ -155,8 +156,6 @@ private:
 
     //==============================================================================
     // Audio path (PluginProcessorChain.cpp).
-    struct ParameterReferences;
-
     void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool hostBypassed);
     void processChunk (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain, int startSample, int numSamples);
     void writeLatencyMatchedDry (const juce::AudioBuffer<float>& source, int startSample, int numSamples, juce::AudioBuffer<float>& dryOut);
@@ -238,7 +237,7 @@ private:
     std::atomic<int> pendingFactoryPreset { -1 };
 
     // Raw parameter values looked up once, so the audio thread never searches by string.
-    std::unique_ptr<ParameterReferences> parameters;
+    slvx4820::ChainParameterReferences chainParameters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SLVX4820AudioProcessor)
 };
