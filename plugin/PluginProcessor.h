@@ -163,6 +163,8 @@ private:
                             const slvx4820::dsp::MusicalEqParameters& eqParameters,
                             const slvx4820::dsp::CompressorRack::Parameters& compressorParameters);
     void prepareLatencyDryPath (int channels, int latencySamples, int maxBlock);
+    void applyOrderFade (juce::AudioBuffer<float>& segment, bool desiredCompFirst) noexcept;
+    void copyIntoUnpreparedChannels (juce::AudioBuffer<float>& main) noexcept;
     void pushAnalyzerOutput (const juce::AudioBuffer<float>& block) noexcept;
     void mergeChunkPeaks (const std::array<float, 2>& inputPeak, const std::array<float, 2>& outputPeak) noexcept;
 
@@ -210,6 +212,7 @@ private:
 
     int preparedMaxBlock = 0;
     double preparedSampleRate = 48000.0;
+    int preparedChannels = 2;
 
     std::array<std::atomic<float>, 2> inputPeaks {}, outputPeaks {};
     std::atomic<uint64_t> processedBlockCount { 0 };
