@@ -144,6 +144,10 @@ constexpr ArtistSheetRow artistSheet[] = {
     { 38, "Mirvo Hat", "input hpfHz 171; eq body.frequency 406, focus.amountDb 1.0000002, focus.frequency 5067, focus.q 0.75227284, air.frequency 8001; comp mode 0, thresholdDb -31.699999, makeupDb 5.0000005, fet.ratio 3.0000002, fet.attackMs 0.103756934, fet.releaseMs 90.38543; tone tiltDb 8.940697e-8; sat driveDb 24" },
 };
 
+// Readable names for failing cases instead of gtest's byte dump.
+void PrintTo (const CategorisedSheetRow& row, std::ostream* os) { *os << row.index << " \"" << row.name << '"'; }
+void PrintTo (const ArtistSheetRow& row, std::ostream* os) { *os << row.index << " \"" << row.name << '"'; }
+
 using ValueMap = std::map<std::string, float>;
 
 /** Parses "section name value, name value; section name value" into full IDs and values. */
@@ -179,8 +183,12 @@ ValueMap expectedValues (const slvx4820::test::ParameterHost& host, bool withTri
 {
     ValueMap expected;
 
-    for (auto* parameter : host.getParameterList())
+    for (auto* hostParameter : host.getParameters())
     {
+        auto* parameter = dynamic_cast<const juce::RangedAudioParameter*> (hostParameter);
+        if (parameter == nullptr)
+            continue;
+
         const auto id = parameter->getParameterID().toStdString();
 
         if (id == "global.bypass" || (isTrim (id) && ! withTrims))
