@@ -98,7 +98,7 @@ void SLVX4820AudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     const auto* outputBus = getBus (false, 0);
     preparedChannels = outputBus != nullptr ? juce::jlimit (1, 2, outputBus->getNumberOfChannels()) : 1;
 
-    slvx4820::dsp::InputFilters::prepareForProcessor (inputFilters, preparedSampleRate, preparedChannels);
+    slvx4820::dsp::prepareInputFilters (inputFilters, preparedSampleRate, preparedChannels);
     gateExpander.prepare (preparedSampleRate, preparedMaxBlock, preparedChannels);
     musicalEq.prepare (preparedSampleRate, preparedMaxBlock, preparedChannels);
     compressorRack.prepare (preparedSampleRate, preparedMaxBlock, preparedChannels);
@@ -148,7 +148,7 @@ void SLVX4820AudioProcessor::releaseResources()
     analyzerFillPosition = 0;
     ++analyzerPrepareGeneration;
 
-    slvx4820::dsp::InputFilters::resetForProcessor (inputFilters);
+    slvx4820::dsp::resetInputFilters (inputFilters);
     gateExpander.reset();
     musicalEq.reset();
     compressorRack.reset();
