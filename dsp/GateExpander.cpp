@@ -567,7 +567,9 @@ float GateExpander::processExpanderEnvelope (float levelDb, float thresholdDb, f
         state = release;
     }
 
-    if (envelope <= envelopeClosedLimit)
+    // Settle to fully closed only when there is nothing to open towards: snapping a small but
+    // rising envelope back to 0 would trap a slow attack at the floor for any partial target.
+    if (envelope <= envelopeClosedLimit && target <= envelopeClosedLimit)
     {
         envelope = 0.0f;
         state = closed;
