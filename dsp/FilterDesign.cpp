@@ -87,8 +87,17 @@ namespace
         return { b0, 0.5 * (rootB0 - rootB1), B2 / (-4.0 * b0), poles.a1, poles.a2, true };
     }
 
+    // Jury's test for b0 z^2 + b1 z + b2: both zeros strictly inside the unit circle, so that
+    // the section can be inverted into a stable boost.
+    bool hasZerosInsideUnitCircle (const MatchedCoreResult& c) noexcept
+    {
+        return c.b0 > 0.0 && std::abs (c.b2) < c.b0 && c.b0 + c.b1 + c.b2 > 0.0 && c.b0 - c.b1 + c.b2 > 0.0;
+    }
+
     //==============================================================================
-    // The shared limits and boost-as-inverted-cut rule of the matched designs.
+    // The shared limits and boost-as-inverted-cut rule of the matched designs. The cut is
+    // designed in both cases; one whose zeros are not strictly minimum phase is not used, so a
+    // boost and the cut of the same size stay exact inverses and both are stable.
     template <typename Core>
     BiquadCoefficients designMatched (double sampleRate, float frequencyHz, float q, float gainDb, Core&& core) noexcept
     {
@@ -105,7 +114,7 @@ namespace
         {
             const auto cut = core (f, clampedQ, -gain, sampleRate);
 
-            if (! cut.valid)
+            if (! (cut.valid && hasZerosInsideUnitCircle (cut)))
                 return {};
 
             // The cut's numerator becomes the boost's denominator.
@@ -114,7 +123,7 @@ namespace
 
         const auto result = core (f, clampedQ, gain, sampleRate);
 
-        if (! result.valid)
+        if (! (result.valid && hasZerosInsideUnitCircle (result)))
             return {};
 
         return finiteOrIdentity ({ result.b0, result.b1, result.b2, result.a1, result.a2 });
@@ -387,7 +396,12 @@ namespace decramp
             B2 = (s11 * r2 - s12 * r1) / determinant;
         }
 
-        return makeNumerator (B0, std::max (B1, 0.0), B2, poles);
+        // A fit that wants no positive Nyquist term would put a zero on the unit circle at
+        // Nyquist, and the boost (its inverse) a pole there: no usable design exists.
+        if (! (B1 > 0.0))
+            return invalidCore;
+
+        return makeNumerator (B0, B1, B2, poles);
     }
 } // namespace decramp
 
