@@ -41,6 +41,16 @@ namespace
         { 22050.0, 10000.0f, 0.3f, 24.0f },  { 192000.0, 80000.0f, 1.0f, 9.0f },
     };
 
+    void PrintTo (const MatchedDesign& d, std::ostream* os)
+    {
+        *os << d.name;
+    }
+
+    void PrintTo (const BandCase& c, std::ostream* os)
+    {
+        *os << c.frequencyHz << " Hz at " << c.sampleRate << " Hz, q " << c.q << ", " << c.gainDb << " dB";
+    }
+
     //==============================================================================
     class MatchedDesignTest : public ::testing::TestWithParam<std::tuple<MatchedDesign, BandCase>>
     {

@@ -57,6 +57,11 @@ namespace
         { "NOBLE air shelf at Nyquist", MusicalEqMode::NOBLE, { 0, 0, 0, 6 }, 48000.0, 24000.0, 6.0, 1.0e-3 },
     };
 
+    void PrintTo (const WorkedValue& c, std::ostream* os)
+    {
+        *os << c.what;
+    }
+
     class WorkedValueTest : public ::testing::TestWithParam<WorkedValue>
     {
     };
