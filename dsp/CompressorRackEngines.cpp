@@ -1,0 +1,362 @@
+#include "dsp/CompressorRackEngines.h"
+
+#include <cstdint>
+
+namespace slvx4820::dsp::rackdetail
+{
+namespace
+{
+
+/** The divider ratio at the largest channel resistance: dividing by it makes the rest gain 1. */
+constexpr float dividerAtRest = 0.630222678f;
+
+float oversampledRate (double sampleRate) noexcept
+{
+    return static_cast<float> (std::max (2.0 * sampleRate, 1000.0));
+}
+
+/** A first-order DC blocker at 2 Hz for the given rate. */
+float dcBlockerCoefficient (float rate) noexcept
+{
+    return std::exp (-2.0f * static_cast<float> (twoPi) / rate);
+}
+
+/** FET channel resistance in ohms for a normalised gate drive u. */
+inline float fetChannelResistance (float u) noexcept
+{
+    if (u < 0.0f)
+        return 2222222.25f;
+
+    return 1.6e6f / (1420.0f * std::pow (std::min (u, 1.0f), 3.15f) + 0.72f);
+}
+
+inline float sanitiseReduction (float g) noexcept
+{
+    return std::isfinite (g) ? std::clamp (g, 0.0f, largestGainReductionDb) : 0.0f;
+}
+
+/** Pointers to the oversampled channels, so the per-sample loops can run channel-inner. */
+std::array<float*, 2> channelPointers (juce::dsp::AudioBlock<float>& block, int numChannels) noexcept
+{
+    std::array<float*, 2> data {};
+
+    for (int c = 0; c < numChannels; ++c)
+        data[(size_t) c] = block.getChannelPointer ((size_t) c);
+
+    return data;
+}
+
+} // namespace
+
+//==============================================================================
+// The divider: a 27 kOhm series resistor against the FET channel in parallel with 47 kOhm.
+float fetDividerGain (float c) noexcept
+{
+    const auto u = c < 0.0f ? 0.0285714f : (std::min (c, 1.0f) * 2.14f - 2.38f + 2.45f) / 2.45f;
+    const auto channel = fetChannelResistance (u);
+    // 611.927734 is 620 Ohm in parallel with 47 kOhm.
+    const auto parallel = channel < 620.0f ? 611.927734f
+                                           : 1.0f / (1.0f / std::min (channel, 2.2e6f) + 2.12765954e-5f);
+    return std::clamp (parallel / (parallel + 27000.0f) / dividerAtRest, 1.0e-5f, 1.0f);
+}
+
+void buildFetTables (FetTable& controlTable, FetTable& correctionTable)
+{
+    for (int i = 0; i < fetTableSize; ++i)
+    {
+        const auto reductionDb = static_cast<float> (i) * largestGainReductionDb / 512.0f;
+        const auto target = i == 0 ? 1.0f : std::pow (10.0f, -reductionDb / 20.0f);
+        auto lo = 0.0f, hi = 1.0f;
+
+        // The divider's gain falls monotonically with the control, so bisection finds it.
+        for (int iteration = 0; iteration < 18; ++iteration)
+        {
+            const auto mid = (lo + hi) * 0.5f;
+
+            if (fetDividerGain (mid) > target)
+                lo = mid;
+            else
+                hi = mid;
+        }
+
+        const auto control = (lo + hi) * 0.5f;
+        const auto reached = std::clamp (fetDividerGain (control), 1.0e-5f, 1.0f);
+        controlTable[(size_t) i] = control;
+        correctionTable[(size_t) i] = target / std::max (reached, 1.0e-5f);
+    }
+}
+
+//==============================================================================
+void OversampledStage::prepare (int numChannels, int maximumBlockSize)
+{
+    channels = numChannels;
+    maximumBlock = maximumBlockSize;
+
+    using Oversampler = juce::dsp::Oversampling<float>;
+    oversampler = std::make_unique<Oversampler> (static_cast<size_t> (channels), 1,
+                                                 Oversampler::filterHalfBandFIREquiripple, true, true);
+    oversampler->setUsingIntegerLatency (true);
+    oversampler->initProcessing (static_cast<size_t> (maximumBlock));
+
+    engineBuffer.setSize (channels, maximumBlock);
+    controlRing.assign (controlDelay, 0.0f);
+    control.assign (static_cast<size_t> (2 * maximumBlock), 0.0f);
+}
+
+void OversampledStage::reset() noexcept
+{
+    if (oversampler != nullptr)
+        oversampler->reset();
+
+    engineBuffer.clear();
+    std::fill (controlRing.begin(), controlRing.end(), 0.0f);
+    std::fill (control.begin(), control.end(), 0.0f);
+    ringPosition = 0;
+}
+
+int OversampledStage::getLatencySamples() const noexcept
+{
+    return oversampler != nullptr ? static_cast<int> (std::lround (oversampler->getLatencyInSamples())) : 0;
+}
+
+juce::dsp::AudioBlock<float> OversampledStage::upsample (const juce::AudioBuffer<float>& input, int activeChannels,
+                                                         int numSamples) noexcept
+{
+    const auto used = std::min (channels, activeChannels);
+
+    for (int c = 0; c < channels; ++c)
+    {
+        if (c < used)
+            engineBuffer.copyFrom (c, 0, input, c, 0, numSamples);
+        else
+            engineBuffer.clear (c, 0, numSamples);
+    }
+
+    const juce::dsp::AudioBlock<const float> block (engineBuffer.getArrayOfReadPointers(),
+                                                    static_cast<size_t> (channels), 0,
+                                                    static_cast<size_t> (numSamples));
+    return oversampler->processSamplesUp (block);
+}
+
+void OversampledStage::fillControl (const float* gainReductionDb, int numSamples, int numOversampled) noexcept
+{
+    for (int n = 0; n < numOversampled; ++n)
+    {
+        // The base sample is picked in integers: a float ratio rounds n * numSamples once it
+        // passes 2^24 and can land on the sample before.
+        const auto k = static_cast<int> (static_cast<std::int64_t> (n) * numSamples / numOversampled);
+        const auto g = finiteOr (gainReductionDb[std::clamp (k, 0, numSamples - 1)], 0.0f);
+
+        control[(size_t) n] = controlRing[(size_t) ringPosition];
+        controlRing[(size_t) ringPosition] = std::clamp (g, 0.0f, largestGainReductionDb);
+        ringPosition = ringPosition + 1 == controlDelay ? 0 : ringPosition + 1;
+    }
+}
+
+void OversampledStage::downsample (juce::AudioBuffer<float>& output, int activeChannels, int numSamples) noexcept
+{
+    juce::dsp::AudioBlock<float> block (output.getArrayOfWritePointers(), static_cast<size_t> (channels), 0,
+                                        static_cast<size_t> (numSamples));
+    oversampler->processSamplesDown (block);
+
+    for (int c = 0; c < std::min (channels, activeChannels); ++c)
+    {
+        auto* data = output.getWritePointer (c);
+
+        for (int j = 0; j < numSamples; ++j)
+            data[j] = sanitiseSample (data[j]);
+    }
+}
+
+//==============================================================================
+void FetCell::reset() noexcept
+{
+    dc.reset();
+    s1 = s2 = 0.0f;
+    s3 = 0.0;
+}
+
+float FetCell::process (float x, float ctl, float correction, float depth, float g) noexcept
+{
+    const auto slowEnvelope = static_cast<float> (s3);
+    auto v = dividerAtRest * x;
+
+    // Two Newton steps on the node voltage v, both with the memories from before this sample.
+    for (int step = 0; step < 2; ++step)
+    {
+        const auto absV = std::abs (v);
+        const auto drive = (2.45f + 2.14f * ctl - 2.38f + 0.01f * ctl * slowEnvelope
+                            + depth * (0.01f * v + 0.004f * s1) - 0.02f * absV)
+                         / 2.45f;
+        const auto resistance = std::clamp (fetChannelResistance (drive), 620.0f, 2.2e6f);
+        const auto conductance = (1.0f + depth * (0.004f * s1 + 0.014f * absV + 0.01f * ctl * v)) / resistance;
+        const auto current = v * conductance + v / 47000.0f + (v - x) / 27000.0f;
+        const auto sigma = v >= 0.0f ? 0.014f : -0.014f;
+        // 5.83136316e-5 is 1/47000 + 1/27000.
+        const auto slope = std::max (v * depth * conductance * (0.01f * ctl + sigma) + conductance + 5.83136316e-5f,
+                                     1.0e-7f);
+        v -= current / slope;
+    }
+
+    s2 = c1 * s2 + (1.0f - c1) * v;
+    const auto y = v - 0.008f * depth * ctl * (v - s2);
+
+    // The slow envelope follows over 18/180 ms at twice the sample rate; in double it reaches its
+    // target instead of stalling a few float steps short of it.
+    const auto z = static_cast<double> (std::clamp ((0.72f * std::abs (y) + 0.16f) * ctl, 0.0f, 1.0f));
+    const auto c = z > s3 ? c2 : c3;
+    s3 = c * s3 + (1.0 - c) * z;
+
+    s1 = c0 * s1 + (1.0f - c0) * y;
+
+    if (! std::isfinite (s1))
+        s1 = 0.0f;
+
+    if (! std::isfinite (s2))
+        s2 = 0.0f;
+
+    if (! std::isfinite (s3))
+        s3 = 0.0;
+
+    const auto out = y / dividerAtRest * correction;
+    const auto blocked = dc.process (out);
+
+    // Idle, the audio passes untouched while the memories keep tracking it.
+    if (g < idleGainReductionDb)
+        return x;
+
+    return out + (blocked - out) * std::clamp (2.0f * g, 0.0f, 1.0f);
+}
+
+//==============================================================================
+void FetEngine::prepare (int numChannels, int maximumBlockSize, double sampleRate)
+{
+    stage.prepare (numChannels, maximumBlockSize);
+    buildFetTables (controlTable, correctionTable);
+
+    const auto rate = oversampledRate (sampleRate);
+
+    for (auto& cell : cells)
+    {
+        cell.dc.coefficient = dcBlockerCoefficient (rate);
+        cell.c0 = onePoleCoefficient (1.0f / (0.00032f * rate));
+        cell.c1 = onePoleCoefficient (1.0f / (0.000018f * rate));
+        cell.c2 = onePoleCoefficient (1.0 / (0.018 * static_cast<double> (rate)));
+        cell.c3 = onePoleCoefficient (1.0 / (0.18 * static_cast<double> (rate)));
+    }
+
+    reset();
+}
+
+void FetEngine::reset() noexcept
+{
+    stage.reset();
+
+    for (auto& cell : cells)
+        cell.reset();
+}
+
+void FetEngine::process (const juce::AudioBuffer<float>& input, int activeChannels, const float* gainReductionDb,
+                         juce::AudioBuffer<float>& output, int numSamples) noexcept
+{
+    auto block = stage.upsample (input, activeChannels, numSamples);
+    const auto numOversampled = static_cast<int> (block.getNumSamples());
+    stage.fillControl (gainReductionDb, numSamples, numOversampled);
+
+    const auto numChannels = std::min (stage.channels, static_cast<int> (block.getNumChannels()));
+    const auto data = channelPointers (block, numChannels);
+
+    for (int n = 0; n < numOversampled; ++n)
+    {
+        const auto g = sanitiseReduction (stage.control[(size_t) n]);
+
+        // Linear interpolation between the table rows around g.
+        const auto position = g * 512.0f / largestGainReductionDb;
+        const auto whole = static_cast<int> (position);
+        const auto i = std::clamp (whole, 0, 512);
+        const auto j = std::min (std::max (whole, 0), 511) + 1;
+        const auto f = position - static_cast<float> (i);
+        const auto ctl = controlTable[(size_t) i] + (controlTable[(size_t) j] - controlTable[(size_t) i]) * f;
+        const auto correction = correctionTable[(size_t) i]
+                              + (correctionTable[(size_t) j] - correctionTable[(size_t) i]) * f;
+        const auto depth = std::min (g / 12.0f, 1.0f);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto& sample = data[(size_t) c][n];
+            sample = sanitiseSample (cells[(size_t) c].process (sanitiseSample (sample), ctl, correction, depth, g));
+        }
+    }
+
+    stage.downsample (output, activeChannels, numSamples);
+}
+
+//==============================================================================
+void TubeEngine::prepare (int numChannels, int maximumBlockSize, double sampleRate)
+{
+    stage.prepare (numChannels, maximumBlockSize);
+
+    for (auto& blocker : dcBlockers)
+        blocker.coefficient = dcBlockerCoefficient (oversampledRate (sampleRate));
+
+    reset();
+}
+
+void TubeEngine::reset() noexcept
+{
+    stage.reset();
+
+    for (auto& blocker : dcBlockers)
+        blocker.reset();
+}
+
+void TubeEngine::process (const juce::AudioBuffer<float>& input, int activeChannels, const float* gainReductionDb,
+                          juce::AudioBuffer<float>& output, int numSamples) noexcept
+{
+    auto block = stage.upsample (input, activeChannels, numSamples);
+    const auto numOversampled = static_cast<int> (block.getNumSamples());
+    stage.fillControl (gainReductionDb, numSamples, numOversampled);
+
+    const auto numChannels = std::min (stage.channels, static_cast<int> (block.getNumChannels()));
+    const auto data = channelPointers (block, numChannels);
+
+    for (int n = 0; n < numOversampled; ++n)
+    {
+        const auto g = sanitiseReduction (stage.control[(size_t) n]);
+
+        if (g < idleGainReductionDb)
+        {
+            // Idle, the audio passes untouched while the blockers keep tracking it.
+            for (int c = 0; c < numChannels; ++c)
+            {
+                auto& sample = data[(size_t) c][n];
+                sample = sanitiseSample (sample);
+                dcBlockers[(size_t) c].process (sample);
+            }
+
+            continue;
+        }
+
+        const auto gain = decibelsToGainLimited (-g);
+        const auto depth = std::min (g / 12.0f, 1.0f);
+        const auto bias = 0.08f * depth + 0.03f;
+        const auto restOutput = std::tanh (bias);
+        const auto drive = 0.32f * depth + 0.22f;
+        // Normalises the biased curve to unit slope at rest, so only its bend is blended in.
+        const auto norm = std::max ((1.0f - restOutput * restOutput) * drive, 1.0e-4f);
+        const auto blockedShare = std::min (2.0f * g, 1.0f);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto& sample = data[(size_t) c][n];
+            const auto w = sanitiseSample (sample) * gain;
+            const auto o = w + ((std::tanh (drive * w + bias) - restOutput) / norm - w) * depth;
+            const auto blocked = dcBlockers[(size_t) c].process (o);
+            sample = sanitiseSample (o + (blocked - o) * blockedShare);
+        }
+    }
+
+    stage.downsample (output, activeChannels, numSamples);
+}
+
+} // namespace slvx4820::dsp::rackdetail
