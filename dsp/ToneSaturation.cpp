@@ -1,0 +1,618 @@
+#include "dsp/ToneSaturation.h"
+
+#include "dsp/NearlyEqual.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace slvx4820::dsp
+{
+
+namespace
+{
+constexpr float tiltLimitDb = 6.0f;
+constexpr float driveMaxDb = 24.0f;
+constexpr float defaultCharacter = 0.35f;
+constexpr float activityThreshold = 0.01f;
+constexpr float outputCeiling = 8.0f;
+
+constexpr int tiltControlBlock = 16;
+constexpr int driveControlBlock = 32;
+constexpr float tiltRedesignStepDb = 0.005f;
+
+constexpr double pivotOmega = 4398.22971502571; // 2 pi 700 Hz
+constexpr float maxDriveGain = 15.8489332f;     // 10^(24/20)
+constexpr float driveSkew = 0.7066951f;         // puts 9 dB at mid travel
+
+float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+
+/** Recursive states are cleared when they blow up, and flushed when they become denormal-small. */
+float sanitiseState (float x) noexcept
+{
+    return (std::isfinite (x) && std::abs (x) >= 1.0e-20f) ? x : 0.0f;
+}
+
+float clampOutput (float x) noexcept
+{
+    return std::isfinite (x) ? std::clamp (x, -outputCeiling, outputCeiling) : 0.0f;
+}
+
+float smoothstep (float f) noexcept
+{
+    f = std::clamp (f, 0.0f, 1.0f);
+    return (3.0f - 2.0f * f) * f * f;
+}
+
+float sanitiseParameter (float value, float fallback, float low, float high) noexcept
+{
+    return std::clamp (std::isfinite (value) ? value : fallback, low, high);
+}
+
+float onePoleForFrequency (double frequencyHz, double rate)
+{
+    const auto limited = std::min (0.45 * rate, frequencyHz);
+    return std::clamp ((float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * limited / rate)), 0.0f, 1.0f);
+}
+
+float onePoleForTime (double seconds, double rate)
+{
+    return std::clamp ((float) (1.0 - std::exp (-1.0 / (seconds * rate))), 0.0f, 1.0f);
+}
+
+//==============================================================================
+/** A linear ramp that reaches its target in a fixed number of samples. */
+struct LinearRamp
+{
+    float current = 0.0f, target = 0.0f, step = 0.0f;
+    int remaining = 0, length = 0;
+
+    void snapTo (float value) noexcept
+    {
+        current = target = value;
+        step = 0.0f;
+        remaining = 0;
+    }
+
+    void setTarget (float value) noexcept
+    {
+        if (nearlyEqual (value, target))
+            return;
+
+        if (length < 1)
+        {
+            snapTo (value);
+            return;
+        }
+
+        target = value;
+        remaining = length;
+        step = (value - current) / (float) length;
+    }
+
+    float advance (int numSamples) noexcept
+    {
+        if (remaining - numSamples > 0)
+        {
+            current += (float) numSamples * step;
+            remaining -= numSamples;
+        }
+        else
+        {
+            current = target;
+            remaining = 0;
+        }
+
+        return current;
+    }
+
+    float next() noexcept
+    {
+        if (remaining > 0)
+        {
+            if (--remaining == 0)
+                current = target;
+            else
+                current += step;
+        }
+
+        return current;
+    }
+
+    bool isPending() const noexcept { return remaining > 0; }
+};
+
+//==============================================================================
+struct TiltSection
+{
+    float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+
+    float process (float input) noexcept
+    {
+        const auto x = finiteOrZero (input);
+        const auto y = sanitiseState (b0 * x + b1 * x1 - a1 * y1);
+        x1 = x;
+        y1 = y;
+        return y;
+    }
+};
+
+/** Level and band followers shared by both channels; they drive the dynamic bias. */
+struct SharedAnalysis
+{
+    float env = 0.0f, s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, t0 = 0.0f, t1 = 0.0f, t2 = 0.0f;
+};
+
+struct ChannelState
+{
+    float s4 = 0.0f, s5 = 0.0f, s6 = 0.0f, s7 = 0.0f, dcX1 = 0.0f, dcY1 = 0.0f;
+};
+
+struct Coefficients
+{
+    float a800 = 0.0f, a5500 = 0.0f, a190 = 0.0f, a2400 = 0.0f;
+    float a2ms = 0.0f, a14ms = 0.0f, a20ms = 0.0f, a120ms = 0.0f, a340ms = 0.0f;
+    float dcPole = 0.0f;
+};
+
+/** The shared analysis' result for one oversampled sample. */
+struct BiasAndGate
+{
+    float bias = 0.0f; // added before the curves, so the even-order term follows the program
+    float gate = 0.0f; // 0 for near-silent input, which then gets no added distortion
+};
+
+/** Everything the drive road needs that only changes once per control block. */
+struct DriveConstants
+{
+    float gain = 1.0f, hotGain = 1.0f, compensation = 0.0f;
+    float even = 0.0f, oddWeight = 1.0f, biasLimit = 0.02f, post = 1.0f;
+    float limitAmount = 0.0f, knee = 0.985f, width = 0.01f, ceiling = 1.0f;
+};
+} // namespace
+
+//==============================================================================
+class ToneSaturation::Impl
+{
+public:
+    Impl() : driveRange (0.0f, driveMaxDb, 0.0f, driveSkew, false),
+             hotStartDb (driveRange.convertFrom0to1 (0.6f))
+    {
+    }
+
+    void prepare (double newSampleRate, int maximumBlockSize, int numChannels)
+    {
+        sampleRate = (newSampleRate > 0.0 && std::isfinite (newSampleRate)) ? newSampleRate : 48000.0;
+        oversampledRate = 2.0 * sampleRate;
+        channels = numChannels < 2 ? 1 : 2;
+        maximumBlock = std::max (1, maximumBlockSize);
+
+        using Oversampler = juce::dsp::Oversampling<float>;
+        oversampler = std::make_unique<Oversampler> (2, 1, Oversampler::filterHalfBandFIREquiripple, true, false);
+        oversampler->setUsingIntegerLatency (true);
+        oversampler->initProcessing ((size_t) maximumBlock);
+        latency = std::max (0, juce::roundToInt (oversampler->getLatencyInSamples()));
+
+        for (auto& line : dryLines)
+            line.assign ((size_t) latency + 1, 0.0f);
+
+        dryWritePosition = 0;
+        dryBuffer.setSize (2, maximumBlock);
+        dryBuffer.clear();
+
+        tiltRamp.length = (int) std::floor (0.02 * sampleRate);
+        activeRamp.length = (int) std::floor (0.015 * sampleRate);
+        driveRamp.length = (int) std::floor (0.03 * oversampledRate);
+        characterRamp.length = (int) std::floor (0.03 * oversampledRate);
+
+        computeCoefficients();
+        reset();
+    }
+
+    void reset()
+    {
+        primed = false;
+
+        if (oversampler != nullptr)
+            oversampler->reset();
+
+        for (auto& line : dryLines)
+            std::fill (line.begin(), line.end(), 0.0f);
+
+        dryWritePosition = 0;
+        clearProcessingState();
+        wasInactive = false;
+        applyParameterTargets (true);
+    }
+
+    void setParameters (const ToneSaturationParameters& newParameters) noexcept { parameters = newParameters; }
+
+    int getLatencySamples() const noexcept { return latency; }
+
+    void process (float* const* io, int numChannels, int numSamples) noexcept
+    {
+        if (numSamples <= 0 || numChannels <= 0 || oversampler == nullptr || numSamples > maximumBlock)
+            return;
+
+        const auto numToProcess = std::min (numChannels, 2);
+
+        applyParameterTargets (! primed);
+        primed = true;
+
+        if (! activeRamp.isPending() && activeRamp.target <= 0.0f)
+        {
+            wasInactive = true;
+            writeDry (io, numToProcess, numSamples);
+            copyDryToOutput (io, numToProcess, 0, numSamples);
+            return;
+        }
+
+        if (wasInactive)
+        {
+            // The wet path restarts from silence; the dry path kept running, so the fade-in
+            // from the active ramp hides the restart.
+            wasInactive = false;
+            oversampler->reset();
+            clearProcessingState();
+        }
+
+        writeDry (io, numToProcess, numSamples);
+        applyTilt (io, numToProcess, numSamples);
+
+        const auto upsampled = oversampler->processSamplesUp (
+            juce::dsp::AudioBlock<const float> (io, (size_t) numToProcess, (size_t) numSamples));
+        runDriveRoad (upsampled, numToProcess);
+
+        juce::dsp::AudioBlock<float> outputBlock (io, (size_t) numToProcess, (size_t) numSamples);
+        oversampler->processSamplesDown (outputBlock);
+
+        crossfadeWithDry (io, numToProcess, numSamples);
+    }
+
+private:
+    //==============================================================================
+    void computeCoefficients()
+    {
+        const auto f = oversampledRate;
+        coefficients.a800 = onePoleForFrequency (800.0, f);
+        coefficients.a5500 = onePoleForFrequency (5500.0, f);
+        coefficients.a190 = onePoleForFrequency (190.0, f);
+        coefficients.a2400 = onePoleForFrequency (2400.0, f);
+        coefficients.a2ms = onePoleForTime (0.002, f);
+        coefficients.a14ms = onePoleForTime (0.014, f);
+        coefficients.a20ms = onePoleForTime (0.02, f);
+        coefficients.a120ms = onePoleForTime (0.12, f);
+        coefficients.a340ms = onePoleForTime (0.34, f);
+
+        const auto dcFrequency = std::min (0.45 * f, 5.0);
+        coefficients.dcPole = (float) std::min (std::exp (-juce::MathConstants<double>::twoPi * dcFrequency / f), 0.999999);
+    }
+
+    void clearProcessingState() noexcept
+    {
+        for (auto& section : tiltSections)
+            section.x1 = section.y1 = 0.0f;
+
+        analysis = {};
+        channelStates = {};
+        lastTiltDb = 1.0e9f;
+    }
+
+    void applyParameterTargets (bool snap) noexcept
+    {
+        const auto tilt = sanitiseParameter (parameters.tiltDb, 0.0f, -tiltLimitDb, tiltLimitDb);
+        const auto drive = sanitiseParameter (parameters.driveDb, 0.0f, 0.0f, driveMaxDb);
+        const auto character = sanitiseParameter (parameters.character, defaultCharacter, 0.0f, 1.0f);
+        const auto active = (std::abs (tilt) >= activityThreshold || drive >= activityThreshold) ? 1.0f : 0.0f;
+
+        const std::array<std::pair<LinearRamp*, float>, 4> targets { { { &tiltRamp, tilt },
+                                                                        { &activeRamp, active },
+                                                                        { &driveRamp, drive },
+                                                                        { &characterRamp, character } } };
+
+        for (auto [ramp, value] : targets)
+        {
+            if (snap)
+                ramp->snapTo (value);
+            else
+                ramp->setTarget (value);
+        }
+    }
+
+    /** Keeps a copy of the input delayed by the latency, so the wet and dry paths line up. */
+    void writeDry (const float* const* input, int numChannels, int numSamples) noexcept
+    {
+        if (latency == 0)
+        {
+            for (int c = 0; c < numChannels; ++c)
+                for (int j = 0; j < numSamples; ++j)
+                    dryBuffer.setSample (c, j, finiteOrZero (input[c][j]));
+            return;
+        }
+
+        const auto lineLength = latency + 1;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* line = dryLines[(size_t) c].data();
+            auto* dry = dryBuffer.getWritePointer (c);
+            auto position = dryWritePosition;
+
+            for (int j = 0; j < numSamples; ++j)
+            {
+                line[position] = finiteOrZero (input[c][j]);
+                position = position + 1 == lineLength ? 0 : position + 1;
+                dry[j] = line[position];
+            }
+        }
+
+        dryWritePosition = (int) ((dryWritePosition + (long long) numSamples) % lineLength);
+    }
+
+    void copyDryToOutput (float* const* io, int numChannels, int start, int end) const noexcept
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto* dry = dryBuffer.getReadPointer (c);
+
+            for (int j = start; j < end; ++j)
+                io[c][j] = clampOutput (dry[j]);
+        }
+    }
+
+    //==============================================================================
+    void designTilt (float tiltDb) noexcept
+    {
+        const auto g = std::pow (10.0, tiltDb / 20.0);
+        const auto d = std::pow (10.0, -tiltDb / 20.0);
+        const auto omegaZero = d * pivotOmega;
+        const auto omegaPole = pivotOmega / std::max (d, 1.0e-9);
+        const auto k = pivotOmega / std::tan (pivotOmega / (2.0 * sampleRate));
+
+        auto a1 = (omegaPole - k) / (omegaPole + k);
+        auto b0 = g * (k + omegaZero) / (omegaPole + k);
+        auto b1 = g * (omegaZero - k) / (omegaPole + k);
+
+        if (! std::isfinite (a1))
+            a1 = 0.0;
+
+        if (! std::isfinite (b0) || ! std::isfinite (b1))
+        {
+            b0 = 1.0;
+            b1 = 0.0;
+        }
+
+        for (auto& section : tiltSections)
+        {
+            section.b0 = (float) b0;
+            section.b1 = (float) b1;
+            section.a1 = (float) a1;
+        }
+    }
+
+    void applyTilt (float* const* io, int numChannels, int numSamples) noexcept
+    {
+        for (int start = 0; start < numSamples; start += tiltControlBlock)
+        {
+            const auto count = std::min (tiltControlBlock, numSamples - start);
+            const auto tiltDb = tiltRamp.advance (count);
+
+            if (std::abs (tiltDb - lastTiltDb) > tiltRedesignStepDb)
+            {
+                designTilt (tiltDb);
+                lastTiltDb = tiltDb;
+            }
+
+            for (int c = 0; c < numChannels; ++c)
+            {
+                auto& section = tiltSections[(size_t) c];
+
+                for (int j = start; j < start + count; ++j)
+                    io[c][j] = section.process (io[c][j]);
+            }
+        }
+    }
+
+    //==============================================================================
+    DriveConstants computeDriveConstants (float driveDb, float character) const noexcept
+    {
+        DriveConstants k;
+        const auto dn = driveDb / driveMaxDb;
+
+        k.gain = std::max (std::pow (10.0f, driveDb / 20.0f), 1.0f);
+
+        // Only the top of the knob's travel pushes the signal harder into the odd-order curve.
+        const auto hot = driveDb <= hotStartDb
+                           ? 0.0f
+                           : std::clamp ((driveRange.convertTo0to1 (driveDb) - 0.6f) / 0.4f, 0.0f, 1.0f);
+        k.hotGain = std::pow (10.0f, 7.0f * hot * hot / 20.0f);
+
+        // Fades in over the first half dB so that a drive of 0 adds nothing at all.
+        k.compensation = 1.93f * std::pow (k.gain / maxDriveGain, -0.65f) * smoothstep (2.0f * driveDb);
+
+        k.even = 0.126f * std::pow (character, 1.5f);
+        k.oddWeight = 1.0f - 0.3f * character;
+        k.biasLimit = 0.08f * character + 0.02f;
+        k.post = std::pow (10.0f, 0.55f * dn * (dn + 1.0f) / 20.0f);
+
+        k.limitAmount = smoothstep (dn);
+        k.knee = 0.985f - 0.035f * k.limitAmount;
+        k.width = 0.01f + 0.02f * k.limitAmount;
+        k.ceiling = 1.0f - 0.004f * k.limitAmount;
+        return k;
+    }
+
+    /** Updates the shared followers from both channels' oversampled samples. */
+    BiasAndGate analyse (float in0, float in1, const DriveConstants& k) noexcept
+    {
+        const auto& co = coefficients;
+        auto& a = analysis;
+        const auto x0 = finiteOrZero (in0);
+        const auto x1 = finiteOrZero (in1);
+
+        const auto peak = std::max (std::abs (x0), std::abs (x1));
+        a.env = sanitiseState (a.env + (peak - a.env) * (peak <= a.env ? co.a20ms : co.a2ms));
+
+        // Every follower is sanitised: a huge finite input can overflow one of them, and an
+        // infinite state would otherwise pin the bias and silence the distortion until a reset.
+        const auto mid = 0.5f * (x0 + x1);
+        const auto drivenPeak = peak * k.gain;
+        const auto drivenMid = mid * k.gain;
+        a.s0 = sanitiseState (a.s0 + co.a20ms * (drivenPeak - a.s0));
+        a.s1 = sanitiseState (a.s1 + co.a340ms * (drivenPeak - a.s1));
+        a.s2 = sanitiseState (a.s2 + co.a190 * (drivenMid - a.s2));
+        a.s3 = sanitiseState (a.s3 + co.a2400 * (drivenMid - a.s3));
+
+        a.t0 = sanitiseState (a.t0 + co.a14ms * (std::abs (a.s2) - a.t0));
+        a.t1 = sanitiseState (a.t1 + co.a14ms * (std::abs (a.s3 - a.s2) - a.t1));
+        a.t2 = sanitiseState (a.t2 + co.a14ms * (std::abs (drivenMid - a.s3) - a.t2));
+
+        const auto bias = std::clamp (0.01f * (a.s0 - a.s1) + 0.024f * (a.t1 - 0.55f * (a.t0 + a.t2)),
+                                      -k.biasLimit,
+                                      k.biasLimit);
+        const auto gate = smoothstep ((a.env - 0.0005f) / 0.0035f);
+        return { finiteOrZero (0.4f * gate * bias), gate };
+    }
+
+    float saturate (float input, BiasAndGate shared, ChannelState& st, const DriveConstants& k) const noexcept
+    {
+        const auto& co = coefficients;
+        const auto x = finiteOrZero (input);
+
+        const auto u = k.gain * x;
+        st.s4 = sanitiseState (st.s4 + co.a800 * (u - st.s4));
+        const auto v = 0.4f * st.s4 + shared.bias;
+        st.s5 = sanitiseState (st.s5 + co.a120ms * (v * v - st.s5));
+
+        const auto a = v * k.hotGain;
+        const auto odd = std::tanh (a) - a;
+        const auto even = (v * v - st.s5) * k.hotGain * k.even;
+
+        auto hard = 0.0f;
+        const auto magnitude = std::abs (u);
+
+        if (magnitude > 2.6f)
+        {
+            const auto sign = u >= 0.0f ? 1.0f : -1.0f;
+            hard = ((2.6f + 0.5f * std::tanh (2.0f * (magnitude - 2.6f))) * sign - u) * 0.45f;
+        }
+
+        const auto core = ((odd * k.oddWeight / k.hotGain + even) * k.compensation + hard) * shared.gate / k.gain;
+
+        // Two-pole low-pass keeps the added distortion out of the top octave.
+        st.s6 = sanitiseState (st.s6 + co.a5500 * (core - st.s6));
+        st.s7 = sanitiseState (st.s7 + co.a5500 * (st.s6 - st.s7));
+
+        const auto clean = x * k.post;
+        auto o = (x + st.s7) * k.post;
+
+        if (k.limitAmount > 1.0e-5f && std::abs (o) > k.knee)
+        {
+            const auto limited = std::min (k.knee + k.width * std::tanh ((std::abs (o) - k.knee) / k.width), k.ceiling);
+            o += ((o >= 0.0f ? limited : -limited) - o) * k.limitAmount;
+        }
+
+        // Only the added part is DC-blocked, so the clean signal keeps its low end untouched.
+        const auto added = o - clean;
+        const auto dcY = sanitiseState (co.dcPole * st.dcY1 + (added - st.dcX1));
+        st.dcX1 = added;
+        st.dcY1 = dcY;
+
+        return clampOutput (clean + dcY);
+    }
+
+    void runDriveRoad (juce::dsp::AudioBlock<float> block, int numChannels) noexcept
+    {
+        const auto numOversampled = (int) block.getNumSamples();
+        auto* left = block.getChannelPointer (0);
+        auto* right = numChannels > 1 ? block.getChannelPointer (1) : left;
+
+        for (int start = 0; start < numOversampled; start += driveControlBlock)
+        {
+            const auto count = std::min (driveControlBlock, numOversampled - start);
+            const auto constants = computeDriveConstants (driveRamp.advance (count), characterRamp.advance (count));
+
+            for (int n = start; n < start + count; ++n)
+            {
+                const auto shared = analyse (left[n], right[n], constants);
+                left[n] = saturate (left[n], shared, channelStates[0], constants);
+
+                if (numChannels > 1)
+                    right[n] = saturate (right[n], shared, channelStates[1], constants);
+            }
+        }
+    }
+
+    void crossfadeWithDry (float* const* io, int numChannels, int numSamples) noexcept
+    {
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const auto alpha = activeRamp.next();
+
+            for (int c = 0; c < numChannels; ++c)
+            {
+                const auto dry = dryBuffer.getSample (c, j);
+
+                if (alpha <= 0.0f)
+                {
+                    io[c][j] = clampOutput (dry);
+                    continue;
+                }
+
+                const auto wet = clampOutput (io[c][j]);
+                io[c][j] = clampOutput (dry + (wet - dry) * alpha);
+            }
+        }
+    }
+
+    //==============================================================================
+    double sampleRate = 48000.0, oversampledRate = 96000.0;
+    int channels = 2, maximumBlock = 0, latency = 0;
+
+    juce::NormalisableRange<float> driveRange;
+    float hotStartDb;
+
+    ToneSaturationParameters parameters;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+
+    std::array<std::vector<float>, 2> dryLines;
+    int dryWritePosition = 0;
+    juce::AudioBuffer<float> dryBuffer;
+
+    LinearRamp tiltRamp, activeRamp, driveRamp, characterRamp;
+    std::array<TiltSection, 2> tiltSections;
+    float lastTiltDb = 1.0e9f;
+
+    SharedAnalysis analysis;
+    std::array<ChannelState, 2> channelStates;
+    Coefficients coefficients;
+
+    bool wasInactive = false;
+    bool primed = false;
+};
+
+//==============================================================================
+ToneSaturation::ToneSaturation() : impl (std::make_unique<Impl>()) {}
+
+ToneSaturation::~ToneSaturation() = default;
+
+void ToneSaturation::prepare (double sampleRate, int maximumBlockSize, int numChannels)
+{
+    impl->prepare (sampleRate, maximumBlockSize, numChannels);
+}
+
+void ToneSaturation::reset() { impl->reset(); }
+
+void ToneSaturation::setParameters (const ToneSaturationParameters& parameters) { impl->setParameters (parameters); }
+
+void ToneSaturation::process (juce::AudioBuffer<float>& buffer)
+{
+    impl->process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
+}
+
+int ToneSaturation::getLatencySamples() const { return impl->getLatencySamples(); }
+
+} // namespace slvx4820::dsp
