@@ -12,8 +12,13 @@ target_link_libraries(selvane_juce
         juce::juce_dsp
     PUBLIC
         juce::juce_recommended_config_flags
-        juce::juce_recommended_lto_flags
         PkgConfig::SELVANE_CODECS)
+
+# Debian's JUCE decodes images with the system libpng and libjpeg; its own juce_add_* targets
+# link them, a plain library must do it itself.
+if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    target_link_libraries(selvane_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
 
 # These settings must be identical in every translation unit that includes JUCE headers.
 set(SELVANE_JUCE_DEFINITIONS
