@@ -176,6 +176,63 @@ private:
     //==============================================================================
     // Undo, factory presets, host programs, modified flag (PluginProcessorPresets.cpp).
 
+    /** While alive, parameter changes made by the constructing thread do not mark the current
+        preset as modified: only changes of parameterId, or every change when parameterId is
+        null (a whole-state replacement). Changes from other threads still mark it.
+
+        It holds stateLock, so only one thread at a time can be applying values, and it
+        restores the previous marking when it ends, so guards nest. parameterId must outlive
+        the guard (a string literal or the UTF-8 buffer of a live juce::String).
+    */
+    class PresetApplicationGuard
+    {
+    public:
+        PresetApplicationGuard (SLVX4820AudioProcessor& processor, const char* parameterId) noexcept;
+        ~PresetApplicationGuard() noexcept;
+
+    private:
+        SLVX4820AudioProcessor& owner;
+        const juce::ScopedLock lock;
+        const juce::Thread::ThreadID previousThread;
+        const char* const previousParameterId;
+
+        JUCE_DECLARE_NON_COPYABLE (PresetApplicationGuard)
+    };
+
+    /** Applies bank preset index (0..38) as one undo step "Load <name>"; false when out of range. */
+    bool applyFactoryPreset (int index);
+
+    /** "input.trimDb", "output.trimDb" and "global.bypass": never set by user presets, and by
+        factory presets only when listed (the bypass never). */
+    static bool isPresetProtectedParameter (const juce::String& parameterId) noexcept;
+
+    /** Writes every parameter value that changed since the last write into the tree, so the
+        change is recorded in the undo transaction that is still open. */
+    void flushParameterValues();
+
+    /** Bit 0 of presetDirtyState: the current preset has been modified. */
+    bool isPresetModified() const noexcept;
+
+    /** Ends a load, save, switch or restore that began when presetDirtyState read
+        dirtyStateAtStart: sets bit 0 to modified, unless a change from another thread altered
+        the word meanwhile, in which case the preset stays marked as modified. */
+    void settlePresetDirtyState (uint64_t dirtyStateAtStart, bool modified) noexcept;
+
+    /** Tells the preset header that it must refresh. */
+    void bumpPresetStateGeneration() noexcept;
+
+    /** Records one change of the current preset; the first one after a clean state also bumps
+        the generation. Lock-free and allocation-free (called on the audio thread). */
+    void markPresetModified() noexcept;
+
+    // The preset-application guard's state: the thread that is applying values now (null when
+    // none) and the one parameter it is setting (null for all). A member pair rather than a
+    // thread_local: a thread_local in a dlopen'ed plug-in may allocate on a thread's first
+    // touch, and parameterChanged runs on the audio thread. Only the thread holding stateLock
+    // writes them; a thread only ever finds its own ID here while it is applying itself.
+    std::atomic<juce::Thread::ThreadID> suppressedPresetListenerThread { nullptr };
+    std::atomic<const char*> suppressedPresetParameterId { nullptr };
+
     //==============================================================================
     // Host state, A/B, sanitising, user presets (PluginProcessorState.cpp).
 public:
