@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace slvx4820
+{
+
+//==============================================================================
+/** Parses a decimal number written as text, independent of the process locale.
+
+    The whole text, after trimming white space at both ends, must be one decimal floating-point
+    number (optional sign, digits with an optional '.', optional exponent); the value must be
+    representable without overflow or underflow and finite.
+
+    @returns true and stores the value in out when the text is such a number.
+*/
+bool parseFiniteNumber (const juce::String& text, double& out);
+
+/** Reads a number kept in a state tree property or XML attribute.
+
+    A double, int or int64 is used unchanged, a bool gives 1 or 0, a string is read with
+    parseFiniteNumber; any other kind (void, object, array, method, binary) is refused.
+
+    @returns true only when a finite number was read into out.
+*/
+bool readFiniteNumber (const juce::var& value, double& out);
+
+/** The nearest integer to a finite value, halves rounding to the even neighbour. */
+double nearestIntegerHalfEven (double value) noexcept;
+
+//==============================================================================
+/** Rebuilds any incoming parameter tree into a complete "PARAMETERS" tree for the given
+    parameter tree's parameters.
+
+    The result holds one "PARAM" child {"id", "value"} per parameter of the processor that owns
+    the parameter tree, in creation order, each value a plain value inside its range snapped to
+    the range's legal values. Values that are missing, unreadable or not finite keep the
+    parameter's default; IDs that name no parameter are dropped; a later duplicate of an ID wins.
+    Trees written before the EQ frequencies were continuous (band frequency stored as index 0, 1
+    or 2) are migrated, and trees written before "comp.preEq" existed keep the EQ before the
+    compressor.
+
+    Reads the parameters' ranges and defaults only; it neither reads nor changes current values.
+*/
+juce::ValueTree sanitiseParameterState (const juce::AudioProcessorValueTreeState& parameters,
+                                        const juce::ValueTree& input);
+
+} // namespace slvx4820
