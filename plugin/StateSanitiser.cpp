@@ -138,6 +138,42 @@ bool readFiniteNumber (const juce::var& value, double& out)
     return false;
 }
 
+juce::String formatNumber (double value)
+{
+    char buffer[64] {};
+    const auto [end, error] = std::to_chars (buffer, buffer + sizeof (buffer) - 1, value);
+
+    if (error != std::errc())
+        return {};
+
+    return juce::String (buffer, static_cast<size_t> (end - buffer));
+}
+
+namespace
+{
+    void replaceNumbersWithText (juce::ValueTree& tree)
+    {
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+        {
+            const auto name = tree.getPropertyName (i);
+            const auto& value = tree.getProperty (name);
+
+            if (value.isDouble())
+                tree.setProperty (name, formatNumber (static_cast<double> (value)), nullptr);
+        }
+
+        for (auto child : tree)
+            replaceNumbersWithText (child);
+    }
+} // namespace
+
+juce::ValueTree withNumbersAsText (const juce::ValueTree& tree)
+{
+    auto copy = tree.createCopy();
+    replaceNumbersWithText (copy);
+    return copy;
+}
+
 double nearestIntegerHalfEven (double value) noexcept
 {
     // std::nearbyint follows the current rounding mode, which is round-to-nearest-even unless

@@ -25,6 +25,15 @@ bool parseFiniteNumber (const juce::String& text, double& out);
 */
 bool readFiniteNumber (const juce::var& value, double& out);
 
+/** Writes a number as the shortest decimal text that reads back to exactly the same double,
+    independent of the process and C++ locales ("12.5", "-0.0001", "1e+300"). */
+juce::String formatNumber (double value);
+
+/** Returns a deep copy of tree in which every double property is replaced by its formatNumber
+    text, so that writing the tree as XML never depends on a locale (JUCE's own number text
+    follows the global C++ locale). */
+juce::ValueTree withNumbersAsText (const juce::ValueTree& tree);
+
 /** The nearest integer to a finite value, halves rounding to the even neighbour. */
 double nearestIntegerHalfEven (double value) noexcept;
 
