@@ -76,7 +76,7 @@ namespace
 
         const auto info = infoFolder.getChildFile (target.getFileName() + ".trashinfo");
 
-        if (! info.replaceWithText (trashInfoRecord (file)))
+        if (! info.replaceWithText (trashInfoRecord (file), false, false, "\n"))
             return false;
 
         if (file.moveFileTo (target))
