@@ -151,6 +151,14 @@ juce::String formatNumber (double value)
 
 namespace
 {
+    void removeTextElements (juce::XmlElement& xml)
+    {
+        xml.deleteAllTextElements();
+
+        for (auto* child : xml.getChildIterator())
+            removeTextElements (*child);
+    }
+
     void replaceNumbersWithText (juce::ValueTree& tree)
     {
         for (int i = 0; i < tree.getNumProperties(); ++i)
@@ -188,6 +196,15 @@ double nearestIntegerHalfEven (double value) noexcept
         return lower + 1.0;
 
     return std::fmod (lower, 2.0) == 0.0 ? lower : lower + 1.0;
+}
+
+juce::ValueTree valueTreeFromXml (juce::XmlElement& xml)
+{
+    if (xml.isTextElement())
+        return {};
+
+    removeTextElements (xml);
+    return juce::ValueTree::fromXml (xml);
 }
 
 //==============================================================================

@@ -54,4 +54,8 @@ double nearestIntegerHalfEven (double value) noexcept;
 juce::ValueTree sanitiseParameterState (const juce::AudioProcessorValueTreeState& parameters,
                                         const juce::ValueTree& input);
 
+/** Converts XML read from outside into a tree as juce::ValueTree::fromXml does, after removing
+    the text and CDATA elements that a tree cannot hold (from xml itself). */
+juce::ValueTree valueTreeFromXml (juce::XmlElement& xml);
+
 } // namespace slvx4820
