@@ -241,6 +241,17 @@ public:
 private:
     void replaceParameterState (const juce::ValueTree& tree);
 
+    /** Restores an "SLVX4820State" tree, or an older bare "PARAMETERS" tree; callers hold
+        stateLock and the preset-application guard. */
+    void restoreState (const juce::ValueTree& root, uint64_t dirtyStateAtStart);
+    void restoreBareParameterState (const juce::ValueTree& parameters, uint64_t dirtyStateAtStart);
+
+    /** One A/B slot from its "SnapshotA"/"SnapshotB" element (which may be missing). */
+    SnapshotSlot readSnapshot (const juce::ValueTree& element, const juce::ValueTree& root);
+
+    /** The folder of the user's preset files (not created here). */
+    juce::File getUserPresetDirectory() const;
+
     //==============================================================================
     juce::UndoManager undoManager { 256, 30 };
     juce::AudioProcessorValueTreeState apvts;

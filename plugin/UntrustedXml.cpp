@@ -1,0 +1,168 @@
+#include "plugin/UntrustedXml.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace slvx4820
+{
+
+namespace
+{
+    // The magic number that juce::AudioProcessor::copyXmlToBinary writes first.
+    constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+    constexpr int binaryXmlHeaderBytes = 8;
+
+    // Skips past the first occurrence of terminator at or after position; returns the end of the
+    // text when there is none (the parser then reports the document as unterminated).
+    size_t skipPast (std::string_view text, size_t position, std::string_view terminator)
+    {
+        const auto found = text.find (terminator, position);
+        return found == std::string_view::npos ? text.size() : found + terminator.size();
+    }
+
+    // Skips an opening tag from its '<', honouring quoted attribute values; reports whether the
+    // tag closes itself ("/>").
+    size_t skipOpeningTag (std::string_view text, size_t position, bool& selfClosing)
+    {
+        char quote = 0;
+        char previous = 0;
+
+        for (auto i = position + 1; i < text.size(); ++i)
+        {
+            const auto c = text[i];
+
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '>')
+            {
+                selfClosing = previous == '/';
+                return i + 1;
+            }
+
+            previous = c;
+        }
+
+        selfClosing = false;
+        return text.size();
+    }
+
+    // The deepest element nesting of the text as JUCE's parser would see it (an upper bound: a
+    // construct it skips differently can only count as one more level here).
+    bool nestsDeeperThan (std::string_view text, int limit)
+    {
+        int depth = 0;
+        size_t i = 0;
+
+        while (i < text.size())
+        {
+            if (text[i] != '<')
+            {
+                ++i;
+                continue;
+            }
+
+            const auto rest = text.substr (i);
+
+            if (rest.starts_with ("<!--"))
+            {
+                i = skipPast (text, i + 4, "-->");
+            }
+            else if (rest.starts_with ("<?"))
+            {
+                i = skipPast (text, i + 2, "?>");
+            }
+            else if (rest.starts_with ("<![CDATA["))
+            {
+                i = skipPast (text, i + 9, "]]>");
+            }
+            else if (rest.starts_with ("</"))
+            {
+                depth = std::max (0, depth - 1);
+                i = skipPast (text, i + 2, ">");
+            }
+            else
+            {
+                bool selfClosing = false;
+                i = skipOpeningTag (text, i, selfClosing);
+
+                if (! selfClosing && ++depth > limit)
+                    return true;
+            }
+        }
+
+        return false;
+    }
+} // namespace
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
+{
+    // A document type declaration is the only way to define entities, including external ones
+    // that the parser would try to read; the plug-in's own documents never carry one.
+    if (text.containsIgnoreCase ("<!DOCTYPE"))
+        return {};
+
+    const std::string_view utf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    if (nestsDeeperThan (utf8, maxUntrustedXmlDepth))
+        return {};
+
+    return juce::XmlDocument::parse (text);
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlStateBlob (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= binaryXmlHeaderBytes || sizeInBytes > maxUntrustedXmlBytes)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != binaryXmlMagic)
+        return {};
+
+    const auto textBytes = juce::ByteOrder::littleEndianInt (bytes + 4);
+    const auto available = static_cast<juce::uint32> (sizeInBytes - binaryXmlHeaderBytes);
+
+    if (textBytes == 0 || textBytes > available)
+        return {};
+
+    const auto* text = bytes + binaryXmlHeaderBytes;
+    const auto length = static_cast<int> (textBytes);
+
+    // The writer ends the text with a zero byte but does not count it; stop at an earlier zero
+    // as a C string reader would.
+    const auto* zero = static_cast<const char*> (std::memchr (text, 0, textBytes));
+    const auto usedLength = zero != nullptr ? static_cast<int> (zero - text) : length;
+
+    if (usedLength == 0 || ! juce::CharPointer_UTF8::isValidString (text, usedLength))
+        return {};
+
+    return parseUntrustedXml (juce::String::fromUTF8 (text, usedLength));
+}
+
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk() || in.getTotalLength() > maxUntrustedXmlBytes)
+        return {};
+
+    juce::MemoryBlock content;
+    in.readIntoMemoryBlock (content, maxUntrustedXmlBytes + 1);
+
+    // The length may have grown while reading; never parse more than the limit.
+    if (content.getSize() > static_cast<size_t> (maxUntrustedXmlBytes) || in.getStatus().failed())
+        return {};
+
+    return parseUntrustedXml (juce::String::createStringFromData (content.getData(),
+                                                                   static_cast<int> (content.getSize())));
+}
+
+} // namespace slvx4820

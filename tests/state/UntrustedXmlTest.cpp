@@ -1,0 +1,196 @@
+#include "plugin/UntrustedXml.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+
+juce::MemoryBlock wrap (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    return block;
+}
+
+juce::MemoryBlock wrapText (const juce::String& text, juce::uint32 lengthField)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (lengthField));
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+// A blob of exactly the given size: the root's attribute is padded to fill it.
+juce::MemoryBlock blobOfSize (int size)
+{
+    juce::XmlElement root ("SLVX4820State");
+    root.setAttribute ("pad", juce::String());
+    const auto overhead = static_cast<int> (wrap (root).getSize());
+    root.setAttribute ("pad", juce::String::repeatedString ("x", size - overhead));
+    return wrap (root);
+}
+
+//==============================================================================
+TEST (StateBlob, ReadsWhatTheHostWrapperWrites)
+{
+    juce::XmlElement root ("SLVX4820State");
+    root.setAttribute ("schemaVersion", 2);
+    root.createNewChildElement ("PARAMETERS");
+    auto block = wrap (root);
+
+    auto xml = slvx4820::parseXmlStateBlob (block.getData(), static_cast<int> (block.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->isEquivalentTo (&root, false));
+
+    // The VST3 client's own bytes behind the text do not disturb it.
+    block.append ("VstW\0\0\0\x08", 8);
+    EXPECT_NE (slvx4820::parseXmlStateBlob (block.getData(), static_cast<int> (block.getSize())), nullptr);
+}
+
+TEST (StateBlob, AcceptsTheSizeCapAndRefusesOneByteMore)
+{
+    const auto atCap = blobOfSize (slvx4820::maxUntrustedXmlBytes);
+    ASSERT_EQ (atCap.getSize(), static_cast<size_t> (slvx4820::maxUntrustedXmlBytes));
+    EXPECT_NE (slvx4820::parseXmlStateBlob (atCap.getData(), static_cast<int> (atCap.getSize())), nullptr);
+
+    const auto overCap = blobOfSize (slvx4820::maxUntrustedXmlBytes + 1);
+    ASSERT_EQ (overCap.getSize(), static_cast<size_t> (slvx4820::maxUntrustedXmlBytes) + 1);
+    EXPECT_EQ (slvx4820::parseXmlStateBlob (overCap.getData(), static_cast<int> (overCap.getSize())), nullptr);
+}
+
+struct BadBlob
+{
+    const char* name;
+    juce::MemoryBlock bytes;
+};
+
+std::ostream& operator<< (std::ostream& out, const BadBlob& b) { return out << b.name; }
+
+std::vector<BadBlob> badBlobs()
+{
+    const juce::String text ("<SLVX4820State schemaVersion=\"2\"/>");
+    const auto length = static_cast<juce::uint32> (text.getNumBytesAsUTF8());
+
+    auto wrongMagic = wrapText (text, length);
+    static_cast<char*> (wrongMagic.getData())[0] ^= 1;
+
+    auto invalidUtf8 = wrapText ("<A b=\"\xff\xfe\"/>", 9);
+    auto randomBytes = juce::MemoryBlock (4096);
+    std::mt19937 random (1234);
+
+    for (size_t i = 0; i < randomBytes.getSize(); ++i)
+        randomBytes[i] = static_cast<char> (random());
+
+    auto randomAfterHeader = wrapText (juce::String(), 4000);
+    randomAfterHeader.append (randomBytes.getData(), 4000);
+
+    return {
+        { "Empty", {} },
+        { "HeaderOnly", wrapText ({}, 0) },
+        { "WrongMagic", wrongMagic },
+        { "LengthZero", wrapText (text, 0) },
+        { "LengthPastTheEnd", wrapText (text, length + 2) },
+        { "LengthHuge", wrapText (text, 0xffffffffu) },
+        { "InvalidUtf8", invalidUtf8 },
+        { "RandomBytes", randomBytes },
+        { "RandomTextBehindAValidHeader", randomAfterHeader },
+        { "NotXml", wrapText ("hello", 5) },
+        { "Truncated", wrapText ("<SLVX4820State><PARAMETERS>", 27) },
+        { "DocumentType", wrapText ("<!DOCTYPE A [<!ENTITY e \"x\">]><A b=\"&e;\"/>", 41) },
+    };
+}
+
+class RefusedStateBlob : public ::testing::TestWithParam<BadBlob>
+{
+};
+
+TEST_P (RefusedStateBlob, GivesNoXml)
+{
+    const auto& bytes = GetParam().bytes;
+    EXPECT_EQ (slvx4820::parseXmlStateBlob (bytes.getData(), static_cast<int> (bytes.getSize())), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (Blobs, RefusedStateBlob, ::testing::ValuesIn (badBlobs()),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (StateBlob, RefusesNullAndNegativeSizes)
+{
+    const auto block = wrapText ("<A/>", 4);
+    EXPECT_EQ (slvx4820::parseXmlStateBlob (nullptr, 100), nullptr);
+    EXPECT_EQ (slvx4820::parseXmlStateBlob (block.getData(), -1), nullptr);
+    EXPECT_EQ (slvx4820::parseXmlStateBlob (block.getData(), 0), nullptr);
+}
+
+//==============================================================================
+TEST (UntrustedXml, RefusesADocumentTypeThatWouldReadAnotherFile)
+{
+    const auto secret = juce::File::createTempFile (".txt");
+    secret.replaceWithText ("secret");
+    const auto text = "<?xml version=\"1.0\"?>\n<!DOCTYPE SLVX4820Preset [<!ENTITY x SYSTEM \"" + secret.getFullPathName()
+                    + "\">]>\n<SLVX4820Preset name=\"&x;\"/>";
+
+    EXPECT_EQ (slvx4820::parseUntrustedXml (text), nullptr);
+    EXPECT_EQ (slvx4820::parseUntrustedXml (text.replace ("DOCTYPE", "doctype")), nullptr);
+    secret.deleteFile();
+}
+
+TEST (UntrustedXml, LimitsNestingDepth)
+{
+    const auto nested = [] (int depth)
+    {
+        return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
+    };
+
+    EXPECT_NE (slvx4820::parseUntrustedXml (nested (slvx4820::maxUntrustedXmlDepth)), nullptr);
+    EXPECT_EQ (slvx4820::parseUntrustedXml (nested (slvx4820::maxUntrustedXmlDepth + 1)), nullptr);
+
+    // Deep enough to overflow a host thread's stack inside the recursive parser.
+    EXPECT_EQ (slvx4820::parseUntrustedXml (juce::String::repeatedString ("<a>", 300000)), nullptr);
+}
+
+TEST (UntrustedXml, CountsOnlyRealElementsTowardsTheDepth)
+{
+    // Siblings, self-closing tags, comments, processing instructions, CDATA and quoted '>'
+    // or "/>" inside attribute values do not nest.
+    juce::String text ("<?xml version=\"1.0\"?><root>");
+
+    for (int i = 0; i < 200; ++i)
+        text << "<PARAM id=\"a>b\" value=\"/>\"/><!-- <x> --><![CDATA[<y>]]><?pi <z>?><c></c>";
+
+    text << "</root>";
+
+    auto xml = slvx4820::parseUntrustedXml (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 600); // 200 each of PARAM, the CDATA text and c
+}
+
+TEST (UntrustedXml, ReadsFilesUpToTheSizeCap)
+{
+    const auto file = juce::File::createTempFile (".xml");
+    const juce::String head ("<SLVX4820Preset pad=\"");
+    const juce::String tail ("\"/>");
+
+    const auto writeOfSize = [&] (int size)
+    {
+        file.replaceWithText (head + juce::String::repeatedString ("x", size - head.length() - tail.length()) + tail);
+        return file.getSize();
+    };
+
+    ASSERT_EQ (writeOfSize (slvx4820::maxUntrustedXmlBytes), slvx4820::maxUntrustedXmlBytes);
+    EXPECT_NE (slvx4820::parseUntrustedXmlFile (file), nullptr);
+
+    ASSERT_EQ (writeOfSize (slvx4820::maxUntrustedXmlBytes + 1), slvx4820::maxUntrustedXmlBytes + 1);
+    EXPECT_EQ (slvx4820::parseUntrustedXmlFile (file), nullptr);
+
+    file.deleteFile();
+    EXPECT_EQ (slvx4820::parseUntrustedXmlFile (file), nullptr);
+    EXPECT_EQ (slvx4820::parseUntrustedXmlFile (juce::File::getSpecialLocation (juce::File::tempDirectory)), nullptr);
+}
+
+} // namespace
