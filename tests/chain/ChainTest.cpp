@@ -380,8 +380,10 @@ TEST_F (ChainFixture, WithExternalSidechainTheGainReductionFollowsTheKey)
     runFixed (withKey, 512);
     EXPECT_GT (processor->getCompressorGainReductionDb(), 6.0f);
 
-    auto silentKey = quietMain;
-    silentKey.insert (silentKey.end(), quietMain.begin(), quietMain.end());
+    // Two seconds of a silent key: the release has ended.
+    const auto longQuietMain = sine (2, 96000, 0.001f, 200.0, 48000.0);
+    auto silentKey = longQuietMain;
+    silentKey.insert (silentKey.end(), longQuietMain.begin(), longQuietMain.end());
     for (auto c : { 2, 3 })
         std::fill (silentKey[(size_t) c].begin(), silentKey[(size_t) c].end(), 0.0f);
 
