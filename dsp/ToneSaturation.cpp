@@ -36,7 +36,8 @@ float sanitiseState (float x) noexcept
     return (std::isfinite (x) && std::abs (x) >= 1.0e-20f) ? x : 0.0f;
 }
 
-float clampOutput (float x) noexcept
+/** 0 for a non-finite sample, else the sample limited to the stage's ±8 ceiling. */
+float boundToCeiling (float x) noexcept
 {
     return std::isfinite (x) ? std::clamp (x, -outputCeiling, outputCeiling) : 0.0f;
 }
@@ -359,7 +360,7 @@ private:
             const auto* dry = dryBuffer.getReadPointer (c);
 
             for (int j = start; j < end; ++j)
-                io[c][j] = clampOutput (dry[j]);
+                io[c][j] = boundToCeiling (dry[j]);
         }
     }
 
@@ -445,13 +446,18 @@ private:
         return k;
     }
 
+    // The drive road only ever sees samples within the stage's ceiling. Anything louder would
+    // come out clamped anyway, but a huge finite glitch would load the slow memories (the
+    // 120 ms square mean, the 340 ms level, the 5 Hz blocker) with values that take seconds to
+    // decay, muting the stage long after the glitch has passed.
+
     /** Updates the shared followers from both channels' oversampled samples. */
     BiasAndGate analyse (float in0, float in1, const DriveConstants& k) noexcept
     {
         const auto& co = coefficients;
         auto& a = analysis;
-        const auto x0 = finiteOrZero (in0);
-        const auto x1 = finiteOrZero (in1);
+        const auto x0 = boundToCeiling (in0);
+        const auto x1 = boundToCeiling (in1);
 
         const auto peak = std::max (std::abs (x0), std::abs (x1));
         a.env = sanitiseState (a.env + (peak - a.env) * (peak <= a.env ? co.a20ms : co.a2ms));
@@ -480,7 +486,7 @@ private:
     float saturate (float input, BiasAndGate shared, ChannelState& st, const DriveConstants& k) const noexcept
     {
         const auto& co = coefficients;
-        const auto x = finiteOrZero (input);
+        const auto x = boundToCeiling (input);
 
         const auto u = k.gain * x;
         st.s4 = sanitiseState (st.s4 + co.a800 * (u - st.s4));
@@ -521,7 +527,7 @@ private:
         st.dcX1 = added;
         st.dcY1 = dcY;
 
-        return clampOutput (clean + dcY);
+        return boundToCeiling (clean + dcY);
     }
 
     void runDriveRoad (juce::dsp::AudioBlock<float> block, int numChannels) noexcept
@@ -558,12 +564,12 @@ private:
 
                 if (alpha <= 0.0f)
                 {
-                    io[c][j] = clampOutput (dry);
+                    io[c][j] = boundToCeiling (dry);
                     continue;
                 }
 
-                const auto wet = clampOutput (io[c][j]);
-                io[c][j] = clampOutput (dry + (wet - dry) * alpha);
+                const auto wet = boundToCeiling (io[c][j]);
+                io[c][j] = boundToCeiling (dry + (wet - dry) * alpha);
             }
         }
     }

@@ -39,6 +39,14 @@ void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
+namespace slvx4820::dsp
+{
+void PrintTo (const ToneSaturationParameters& p, std::ostream* os)
+{
+    *os << "tilt " << p.tiltDb << " dB, drive " << p.driveDb << " dB, character " << p.character;
+}
+} // namespace slvx4820::dsp
+
 namespace
 {
 using slvx4820::dsp::ToneSaturation;

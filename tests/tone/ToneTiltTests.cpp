@@ -103,6 +103,8 @@ struct TiltCase
     double tiltDb;
 };
 
+void PrintTo (const TiltCase& c, std::ostream* os) { *os << c.sampleRate << " Hz, tilt " << c.tiltDb << " dB"; }
+
 class ToneTiltTest : public ::testing::TestWithParam<TiltCase>
 {
 };
