@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace slvx4820::dsp
@@ -33,7 +34,9 @@ float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 /** Recursive states are cleared when they blow up, and flushed when they become denormal-small. */
 float sanitiseState (float x) noexcept
 {
-    return (std::isfinite (x) && std::abs (x) >= 1.0e-20f) ? x : 0.0f;
+    // One range test covers both: NaN fails every comparison and infinity exceeds the largest float.
+    const auto magnitude = std::abs (x);
+    return (magnitude >= 1.0e-20f && magnitude <= std::numeric_limits<float>::max()) ? x : 0.0f;
 }
 
 /** 0 for a non-finite sample, else the sample limited to the stage's ±8 ceiling. */
@@ -169,8 +172,8 @@ struct BiasAndGate
 /** Everything the drive road needs that only changes once per control block. */
 struct DriveConstants
 {
-    float gain = 1.0f, hotGain = 1.0f, compensation = 0.0f;
-    float even = 0.0f, oddWeight = 1.0f, biasLimit = 0.02f, post = 1.0f;
+    float gain = 1.0f, inverseGain = 1.0f, hotGain = 1.0f, compensation = 0.0f;
+    float even = 0.0f, oddScale = 1.0f, biasLimit = 0.02f, post = 1.0f;
     float limitAmount = 0.0f, knee = 0.985f, width = 0.01f, ceiling = 1.0f;
 };
 } // namespace
@@ -409,10 +412,13 @@ private:
 
             for (int c = 0; c < numChannels; ++c)
             {
-                auto& section = tiltSections[(size_t) c];
+                auto section = tiltSections[(size_t) c]; // a local copy stays in registers
+                auto* samples = io[c];
 
                 for (int j = start; j < start + count; ++j)
-                    io[c][j] = section.process (io[c][j]);
+                    samples[j] = section.process (samples[j]);
+
+                tiltSections[(size_t) c] = section;
             }
         }
     }
@@ -424,6 +430,7 @@ private:
         const auto dn = driveDb / driveMaxDb;
 
         k.gain = std::max (std::pow (10.0f, driveDb / 20.0f), 1.0f);
+        k.inverseGain = 1.0f / k.gain;
 
         // Only the top of the knob's travel pushes the signal harder into the odd-order curve.
         const auto hot = driveDb <= hotStartDb
@@ -435,7 +442,7 @@ private:
         k.compensation = 1.93f * std::pow (k.gain / maxDriveGain, -0.65f) * smoothstep (2.0f * driveDb);
 
         k.even = 0.126f * std::pow (character, 1.5f);
-        k.oddWeight = 1.0f - 0.3f * character;
+        k.oddScale = (1.0f - 0.3f * character) / k.hotGain; // the odd weight, undoing the hot gain
         k.biasLimit = 0.08f * character + 0.02f;
         k.post = std::pow (10.0f, 0.55f * dn * (dn + 1.0f) / 20.0f);
 
@@ -452,10 +459,8 @@ private:
     // decay, muting the stage long after the glitch has passed.
 
     /** Updates the shared followers from both channels' oversampled samples. */
-    BiasAndGate analyse (float in0, float in1, const DriveConstants& k) noexcept
+    static BiasAndGate analyse (float in0, float in1, SharedAnalysis& a, const Coefficients& co, const DriveConstants& k) noexcept
     {
-        const auto& co = coefficients;
-        auto& a = analysis;
         const auto x0 = boundToCeiling (in0);
         const auto x1 = boundToCeiling (in1);
 
@@ -483,9 +488,8 @@ private:
         return { finiteOrZero (0.4f * gate * bias), gate };
     }
 
-    float saturate (float input, BiasAndGate shared, ChannelState& st, const DriveConstants& k) const noexcept
+    static float saturate (float input, BiasAndGate shared, ChannelState& st, const Coefficients& co, const DriveConstants& k) noexcept
     {
-        const auto& co = coefficients;
         const auto x = boundToCeiling (input);
 
         const auto u = k.gain * x;
@@ -506,7 +510,7 @@ private:
             hard = ((2.6f + 0.5f * std::tanh (2.0f * (magnitude - 2.6f))) * sign - u) * 0.45f;
         }
 
-        const auto core = ((odd * k.oddWeight / k.hotGain + even) * k.compensation + hard) * shared.gate / k.gain;
+        const auto core = ((odd * k.oddScale + even) * k.compensation + hard) * shared.gate * k.inverseGain;
 
         // Two-pole low-pass keeps the added distortion out of the top octave.
         st.s6 = sanitiseState (st.s6 + co.a5500 * (core - st.s6));
@@ -536,6 +540,13 @@ private:
         auto* left = block.getChannelPointer (0);
         auto* right = numChannels > 1 ? block.getChannelPointer (1) : left;
 
+        // Local copies let the compiler keep the recursive states in registers; members could
+        // alias the audio block and would be re-read after every write to it.
+        const auto co = coefficients;
+        auto shared = analysis;
+        auto leftState = channelStates[0];
+        auto rightState = channelStates[1];
+
         for (int start = 0; start < numOversampled; start += driveControlBlock)
         {
             const auto count = std::min (driveControlBlock, numOversampled - start);
@@ -543,13 +554,16 @@ private:
 
             for (int n = start; n < start + count; ++n)
             {
-                const auto shared = analyse (left[n], right[n], constants);
-                left[n] = saturate (left[n], shared, channelStates[0], constants);
+                const auto biasAndGate = analyse (left[n], right[n], shared, co, constants);
+                left[n] = saturate (left[n], biasAndGate, leftState, co, constants);
 
                 if (numChannels > 1)
-                    right[n] = saturate (right[n], shared, channelStates[1], constants);
+                    right[n] = saturate (right[n], biasAndGate, rightState, co, constants);
             }
         }
+
+        analysis = shared;
+        channelStates = { leftState, rightState };
     }
 
     void crossfadeWithDry (float* const* io, int numChannels, int numSamples) noexcept
