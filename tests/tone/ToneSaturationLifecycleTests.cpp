@@ -2,42 +2,15 @@
 // sanitising and the no-allocation rule of the tone/saturation stage.
 
 #include "dsp/ToneSaturation.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <new>
 #include <random>
 #include <vector>
-
-//==============================================================================
-// Counts heap allocations made on this binary's threads while counting is switched on.
-namespace
-{
-std::atomic<bool> countingAllocations { false };
-std::atomic<long> allocationCount { 0 };
-
-void* countedAllocate (std::size_t size)
-{
-    if (countingAllocations.load (std::memory_order_relaxed))
-        allocationCount.fetch_add (1, std::memory_order_relaxed);
-
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return countedAllocate (size); }
-void* operator new[] (std::size_t size) { return countedAllocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace slvx4820::dsp
 {
@@ -394,8 +367,7 @@ TEST (ToneSaturationRealtime, ProcessNeverAllocates)
     const ToneSaturationParameters sequence[] = { driven, atRest, tiltOnly, { 6.0f, 24.0f, 1.0f }, atRest, driven };
     const auto blocks = randomBlockSizes (2048, 3);
 
-    countingAllocations = true;
-    allocationCount = 0;
+    selvane::test::ScopedAllocationCounter allocations;
 
     // Each setting runs long enough for its ramps to finish, so the stage goes to rest and
     // comes back to life inside the counted region.
@@ -415,8 +387,7 @@ TEST (ToneSaturationRealtime, ProcessNeverAllocates)
         }
     }
 
-    countingAllocations = false;
-    EXPECT_EQ (allocationCount.load(), 0);
+    EXPECT_EQ (allocations.count(), 0);
 }
 
 } // namespace
