@@ -4,9 +4,12 @@
 #include "dsp/MusicalEqDesigner.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 
 namespace slvx4820::dsp
 {
@@ -18,6 +21,12 @@ namespace
     constexpr int numBands = 4;
     constexpr int maxChannels = 2;
     constexpr int coefficientUpdateInterval = 8;
+    constexpr int maxRunLength = 256;
+    constexpr double maxFloat = std::numeric_limits<float>::max();
+
+    // Two lanes of a stereo pair, processed together with the same arithmetic as one lane.
+    using Double2 = double __attribute__ ((vector_size (2 * sizeof (double))));
+    using Float2 = float __attribute__ ((vector_size (2 * sizeof (float))));
     constexpr float silentGainDb = 1.0e-7f;
 
     struct SanitisedBand
@@ -68,6 +77,9 @@ namespace
                 return;
 
             // The editor asks for many points of one setting in a row: keep the last design.
+            // (Trivially destructible, so a thread's copy needs no clean-up when the plug-in
+            // is unloaded.)
+            static_assert (std::is_trivially_destructible_v<MusicalEqDesigner>);
             thread_local MusicalEqDesigner designer;
             const auto& set = designer.design (fs, sanitiseMode (p.mode), gains, frequencies, qScales);
 
@@ -157,10 +169,13 @@ public:
         bool isMoving() const noexcept { return remaining > 0; }
     };
 
-    /** One second-order section in transposed direct form II, double precision inside. */
+    /** One second-order section (transposed direct form II, double precision inside) with
+        shared coefficients and a state per channel; lane c of the states belongs to channel c.
+    */
     struct Section
     {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0, s1 = 0.0, s2 = 0.0;
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        Double2 s1 {}, s2 {};
 
         void setCoefficients (const BiquadCoefficients& c) noexcept
         {
@@ -171,83 +186,156 @@ public:
             a2 = c.a2;
         }
 
-        void clearState() noexcept { s1 = s2 = 0.0; }
-
-        float process (float input) noexcept
+        void clearState() noexcept
         {
-            if (! std::isfinite (input))
-            {
-                clearState();
-                return 0.0f;
-            }
+            s1 = Double2 {};
+            s2 = Double2 {};
+        }
 
+        // Inputs are always finite: the cascade's input is sanitised and every section
+        // outputs a finite float.
+        float process (size_t ch, float input) noexcept
+        {
             const auto x = static_cast<double> (input);
+            const auto y = b0 * x + s1[ch];
+            s1[ch] = b1 * x - a1 * y + s2[ch];
+            s2[ch] = b2 * x - a2 * y;
+
+            if (std::abs (y) <= maxFloat && std::isfinite (s1[ch]) && std::isfinite (s2[ch])) [[likely]]
+                return static_cast<float> (y);
+
+            // A state that blew up must not keep ringing: clear it and output silence.
+            s1[ch] = s2[ch] = 0.0;
+            return 0.0f;
+        }
+
+        /** Both channels at once, with exactly the arithmetic of process() in each lane. */
+        Float2 process (Float2 input) noexcept
+        {
+            const auto x = __builtin_convertvector (input, Double2);
             const auto y = b0 * x + s1;
             s1 = b1 * x - a1 * y + s2;
             s2 = b2 * x - a2 * y;
 
-            // A state that blew up must not keep ringing: clear it and output silence.
-            if (! (std::abs (y) <= std::numeric_limits<float>::max()) || ! std::isfinite (s1) || ! std::isfinite (s2))
+            // x - x is 0 only for finite x.
+            const auto fine = (y <= maxFloat) & (y >= -maxFloat) & (s1 - s1 == 0.0) & (s2 - s2 == 0.0);
+
+            if (fine[0] && fine[1]) [[likely]]
+                return __builtin_convertvector (y, Float2);
+
+            auto output = __builtin_convertvector (y, Float2);
+            for (int ch = 0; ch < 2; ++ch)
             {
-                clearState();
-                return 0.0f;
+                if (! fine[ch])
+                {
+                    s1[ch] = s2[ch] = 0.0;
+                    output[ch] = 0.0f;
+                }
             }
-
-            return static_cast<float> (y);
+            return output;
         }
     };
 
-    struct BandStage
+    /** The channels one call processes: buffers with their channel (state) index. */
+    struct Channels
     {
-        // main, skirt, correction, companion A, companion B
-        std::array<Section, 5> sections;
-        std::array<bool, 4> companionEnabled {};
+        std::array<float*, maxChannels> data {};
+        std::array<size_t, maxChannels> index {};
+        int count = 0;
     };
 
-    struct ChannelPath
-    {
-        std::array<BandStage, numBands> bands;
-        std::array<Section, 2> extras;
-        bool extrasEnabled = false;
-
-        float process (float x) noexcept
-        {
-            for (auto& band : bands)
-            {
-                x = band.sections[0].process (x);
-
-                for (size_t kind = 0; kind < 4; ++kind)
-                    if (band.companionEnabled[kind])
-                        x = band.sections[kind + 1].process (x);
-            }
-
-            if (extrasEnabled)
-                for (auto& section : extras)
-                    x = section.process (x);
-
-            return x;
-        }
-
-        void clearState() noexcept
-        {
-            for (auto& band : bands)
-                for (auto& section : band.sections)
-                    section.clearState();
-
-            for (auto& section : extras)
-                section.clearState();
-        }
-    };
-
+    /** One character's cascade for both channels. The sections sit in processing order: per
+        band main, skirt, correction, companion A, companion B, then the two phase sections;
+        only the enabled ones run.
+    */
     struct Topology
     {
-        std::array<ChannelPath, maxChannels> paths;
+        std::array<Section, numSections> sections;
+        std::array<std::uint8_t, numSections> order {};
+        int numActive = 0;
         MusicalEqDesigner designer;
 
         void clearState() noexcept
         {
-            for (auto& path : paths)
-                path.clearState();
+            for (auto& section : sections)
+                section.clearState();
+        }
+
+        void setCoefficients (const CoefficientSet& set) noexcept
+        {
+            numActive = 0;
+
+            for (int band = 0; band < numBands; ++band)
+                for (int kind = 0; kind < 5; ++kind)
+                {
+                    const auto position = (size_t) (5 * band + kind);
+                    sections[position].setCoefficients (set.sections[(size_t) (mainSection + 4 * kind + band)]);
+
+                    if (kind == 0 || set.companionEnabled[(size_t) (kind - 1)])
+                        order[(size_t) numActive++] = (std::uint8_t) position;
+                }
+
+            for (size_t i = 0; i < 2; ++i)
+            {
+                sections[20 + i].setCoefficients (set.sections[foundationPhaseSection + i]);
+
+                if (set.extrasEnabled)
+                    order[(size_t) numActive++] = (std::uint8_t) (20 + i);
+            }
+        }
+
+        /** Runs the cascade in place over n stereo frames. */
+        void process (Float2* frames, int n) noexcept
+        {
+            processGroups ([frames] (Section& s, int m) { frames[m] = s.process (frames[m]); }, n);
+        }
+
+        /** Runs the cascade in place over lane 0 of n frames, with the states of channel ch. */
+        void process (size_t ch, Float2* frames, int n) noexcept
+        {
+            processGroups ([ch, frames] (Section& s, int m) { frames[m][0] = s.process (ch, frames[m][0]); }, n);
+        }
+
+    private:
+        template <typename Step>
+        void processGroups (Step&& step, int n) noexcept
+        {
+            int k = 0;
+            for (; k + 4 <= numActive; k += 4)
+                processGroup<4> (k, step, n);
+            for (; k + 2 <= numActive; k += 2)
+                processGroup<2> (k, step, n);
+            for (; k < numActive; ++k)
+                processGroup<1> (k, step, n);
+        }
+
+        // Runs G consecutive sections with a skew: in step i section j works on sample i - j,
+        // so the G sections of a step do not wait for each other. Each section still sees its
+        // samples in order, so the result is exactly that of running the whole cascade sample
+        // by sample.
+        template <int G, typename Step>
+        void processGroup (int first, Step& step, int n) noexcept
+        {
+            std::array<Section*, G> group;
+            for (int j = 0; j < G; ++j)
+                group[(size_t) j] = &sections[order[(size_t) (first + j)]];
+
+            for (int i = 0; i < n + G - 1; ++i)
+            {
+                const auto lowest = std::max (0, i - n + 1);
+                const auto highest = std::min (G - 1, i);
+
+                if (lowest == 0 && highest == G - 1)
+                {
+                    for (int j = 0; j < G; ++j)
+                        step (*group[(size_t) j], i - j);
+                }
+                else
+                {
+                    for (int j = lowest; j <= highest; ++j)
+                        step (*group[(size_t) j], i - j);
+                }
+            }
         }
     };
 
@@ -258,11 +346,11 @@ public:
         numChannels = std::clamp (channels, 1, maxChannels);
 
         const auto samples = [this] (double seconds) { return std::max (1, (int) std::lround (seconds * sampleRate)); };
-        for (int i = 0; i < numBands; ++i)
+        for (size_t i = 0; i < 4; ++i)
         {
-            gainRamps[(size_t) i].length = samples (0.04);
-            qRamps[(size_t) i].length = samples (0.04);
-            frequencyRamps[(size_t) i].length = samples (0.02);
+            gainRamps[i].length = samples (0.04);
+            qRamps[i].length = samples (0.04);
+            frequencyRamps[i].length = samples (0.02);
         }
         activityRamp.length = samples (0.04);
         transitionRamp.length = samples (0.02);
@@ -273,7 +361,7 @@ public:
             auto& band = parameters.bands[(size_t) i];
             const auto b = sanitiseBand (i, band);
             band = { b.gainDb, b.frequencyHz, b.qScale };
-            snapBand (i, b);
+            snapBand ((size_t) i, b);
         }
         parameters.mode = sanitiseMode (parameters.mode);
 
@@ -316,7 +404,7 @@ public:
             }
             else
             {
-                snapBand (i, b);
+                snapBand ((size_t) i, b);
             }
         }
 
@@ -353,13 +441,29 @@ public:
         }
     }
 
+    //==============================================================================
+    // The work is done in runs of samples over which the coefficients cannot change: up to
+    // the next point of the 8-sample grid while something glides (or a rebuild is pending),
+    // otherwise up to the end of the block, and never past the end of a crossfade. Each
+    // sample still sees exactly the ramp steps, rebuilds and mixing of a sample-by-sample
+    // loop.
     void process (float* const* channels, int numChannelsToProcess, int numSamples) noexcept
     {
         if (channels == nullptr || numChannelsToProcess <= 0 || numSamples <= 0)
             return;
 
         juce::ScopedNoDenormals noDenormals;
-        const auto channelsToProcess = std::min (numChannels, numChannelsToProcess);
+
+        Channels io;
+        for (int ch = 0; ch < std::min (numChannels, numChannelsToProcess); ++ch)
+        {
+            if (channels[ch] != nullptr)
+            {
+                io.data[(size_t) io.count] = channels[ch];
+                io.index[(size_t) io.count] = (size_t) ch;
+                ++io.count;
+            }
+        }
 
         if (! transitioning && pendingMode != currentMode)
             startModeTransition();
@@ -368,62 +472,44 @@ public:
 
         const auto settled = ! isAnyRampMoving();
 
-        for (int n = 0; n < numSamples; ++n)
+        for (int position = 0; position < numSamples;)
         {
             if (! settled)
                 advanceBandRamps();
 
-            if (samplesUntilUpdate <= 0)
+            checkCoefficientCadence();
+
+            auto length = numSamples - position;
+
+            if (! settled || coefficientsDirty)
+                length = std::min (length, samplesUntilUpdate + 1);
+
+            length = std::min (length, maxRunLength);
+
+            if (transitioning)
+                length = std::min (length, transitionRamp.remaining);
+
+            for (int i = 1; i < length; ++i)
             {
-                samplesUntilUpdate = coefficientUpdateInterval;
+                if (! settled)
+                    advanceBandRamps();
 
-                if (coefficientsDirty)
-                {
-                    rebuildTopology (topologies[(size_t) activeTopology], currentMode);
+                // No rebuild can fall here: either the grid point lies beyond the run, or
+                // nothing glides and nothing is pending.
+                if (samplesUntilUpdate <= 0)
+                    samplesUntilUpdate = coefficientUpdateInterval;
 
-                    if (transitioning)
-                        rebuildTopology (topologies[(size_t) (1 - activeTopology)], transitionMode);
-
-                    coefficientsDirty = false;
-                }
+                --samplesUntilUpdate;
             }
 
-            --samplesUntilUpdate;
-
-            const auto activity = activityRamp.next();
-            const auto active = bypassRamp.next();
-            const auto fade = transitioning ? transitionRamp.next() : 0.0f;
-            const auto wet = activity * active;
-
-            auto& current = topologies[(size_t) activeTopology];
-            auto& next = topologies[(size_t) (1 - activeTopology)];
-
-            for (int ch = 0; ch < channelsToProcess; ++ch)
-            {
-                auto* samples = channels[ch];
-
-                if (samples == nullptr)
-                    continue;
-
-                const auto x = std::isfinite (samples[n]) ? samples[n] : 0.0f;
-                auto y = current.paths[(size_t) ch].process (x);
-
-                if (transitioning)
-                    y += fade * (next.paths[(size_t) ch].process (x) - y);
-
-                const auto out = x + wet * (y - x);
-                samples[n] = std::isfinite (out) ? out : 0.0f;
-            }
-
-            if (transitioning && ! transitionRamp.isMoving())
-                finishModeTransition();
+            processRun (io, position, length);
+            position += length;
         }
     }
 
     //==============================================================================
-    void snapBand (int band, const SanitisedBand& b) noexcept
+    void snapBand (size_t i, const SanitisedBand& b) noexcept
     {
-        const auto i = (size_t) band;
         gainRamps[i].snap (b.gainDb);
         frequencyRamps[i].snap (std::log (b.frequencyHz));
         qRamps[i].snap (b.qScale);
@@ -446,8 +532,17 @@ public:
         for (size_t i = 0; i < 4; ++i)
         {
             const auto gain = gainRamps[i].next();
-            const auto frequency = std::exp (frequencyRamps[i].next());
             const auto q = qRamps[i].next();
+
+            // The frequency ramp runs in the log domain; exp is only worked out again when
+            // the logarithm moved.
+            const auto logFrequency = frequencyRamps[i].next();
+            if (std::bit_cast<std::uint32_t> (logFrequency) != std::bit_cast<std::uint32_t> (lastLogFrequencies[i]))
+            {
+                lastLogFrequencies[i] = logFrequency;
+                lastExpFrequencies[i] = std::exp (logFrequency);
+            }
+            const auto frequency = lastExpFrequencies[i];
 
             if (differs (gain, currentGains[i]) || differs (frequency, currentFrequencies[i]) || differs (q, currentQScales[i]))
                 coefficientsDirty = true;
@@ -458,6 +553,87 @@ public:
         }
     }
 
+    void checkCoefficientCadence() noexcept
+    {
+        if (samplesUntilUpdate <= 0)
+        {
+            samplesUntilUpdate = coefficientUpdateInterval;
+
+            if (coefficientsDirty)
+            {
+                rebuildTopology (topologies[(size_t) activeTopology], currentMode);
+
+                if (transitioning)
+                    rebuildTopology (topologies[(size_t) (1 - activeTopology)], transitionMode);
+
+                coefficientsDirty = false;
+            }
+        }
+
+        --samplesUntilUpdate;
+    }
+
+    void processRun (const Channels& io, int position, int length) noexcept
+    {
+        auto& current = topologies[(size_t) activeTopology];
+        auto& incoming = topologies[(size_t) (1 - activeTopology)];
+
+        // Sanitised input into the scratch of each cascade; both channels of a stereo pair
+        // run side by side.
+        const auto stereo = io.count == 2;
+        for (int c = 0; c < io.count; ++c)
+            for (int i = 0; i < length; ++i)
+            {
+                const auto x = io.data[(size_t) c][position + i];
+                dryRun[(size_t) i][c] = std::isfinite (x) ? x : 0.0f;
+            }
+
+        if (io.count > 0)
+        {
+            std::copy (dryRun.begin(), dryRun.begin() + length, currentRun.begin());
+            if (transitioning)
+                std::copy (dryRun.begin(), dryRun.begin() + length, incomingRun.begin());
+
+            if (stereo)
+            {
+                current.process (currentRun.data(), length);
+                if (transitioning)
+                    incoming.process (incomingRun.data(), length);
+            }
+            else
+            {
+                // One channel: its samples sit in lane 0 of the scratch.
+                current.process (io.index[0], currentRun.data(), length);
+                if (transitioning)
+                    incoming.process (io.index[0], incomingRun.data(), length);
+            }
+        }
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto activity = activityRamp.next();
+            const auto active = bypassRamp.next();
+            const auto fade = transitioning ? transitionRamp.next() : 0.0f;
+            const auto wet = activity * active;
+
+            for (int c = 0; c < io.count; ++c)
+            {
+                const auto x = dryRun[(size_t) i][c];
+                auto y = currentRun[(size_t) i][c];
+
+                if (transitioning)
+                    y += fade * (incomingRun[(size_t) i][c] - y);
+
+                const auto out = x + wet * (y - x);
+                io.data[(size_t) c][position + i] = std::isfinite (out) ? out : 0.0f;
+            }
+        }
+
+        // The run ends on the crossfade's last sample, if it ends at all.
+        if (transitioning && ! transitionRamp.isMoving())
+            finishModeTransition();
+    }
+
     void startModeTransition() noexcept
     {
         if (transitioning || pendingMode == currentMode)
@@ -466,9 +642,9 @@ public:
         transitionMode = pendingMode;
 
         // The new cascade starts from silence and fades in over the old one.
-        auto& incoming = topologies[(size_t) (1 - activeTopology)];
-        incoming.clearState();
-        rebuildTopology (incoming, transitionMode);
+        auto& incomingTopology = topologies[(size_t) (1 - activeTopology)];
+        incomingTopology.clearState();
+        rebuildTopology (incomingTopology, transitionMode);
 
         transitionRamp.current = 0.0f;
         transitionRamp.target = 1.0f;
@@ -490,26 +666,7 @@ public:
 
     void rebuildTopology (Topology& topology, MusicalEqMode mode) noexcept
     {
-        const auto& set = topology.designer.design (sampleRate, mode, currentGains, currentFrequencies, currentQScales);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto& path = topology.paths[(size_t) ch];
-
-            for (size_t band = 0; band < 4; ++band)
-            {
-                auto& stage = path.bands[band];
-
-                for (size_t kind = 0; kind < 5; ++kind)
-                    stage.sections[kind].setCoefficients (set.sections[mainSection + 4 * kind + band]);
-
-                stage.companionEnabled = set.companionEnabled;
-            }
-
-            path.extras[0].setCoefficients (set.sections[foundationPhaseSection]);
-            path.extras[1].setCoefficients (set.sections[bodyPhaseSection]);
-            path.extrasEnabled = set.extrasEnabled;
-        }
+        topology.setCoefficients (topology.designer.design (sampleRate, mode, currentGains, currentFrequencies, currentQScales));
     }
 
     //==============================================================================
@@ -527,8 +684,14 @@ public:
     std::array<float, 4> currentGains { 0.0f, 0.0f, 0.0f, 0.0f };
     std::array<float, 4> currentFrequencies { defaultFrequencies };
     std::array<float, 4> currentQScales { 1.0f, 1.0f, 1.0f, 1.0f };
+    std::array<float, 4> lastLogFrequencies { NAN, NAN, NAN, NAN };
+    std::array<float, 4> lastExpFrequencies {};
 
     std::array<Topology, 2> topologies;
+
+    // Scratch for one run, in frames of two channels: the sanitised input and the two
+    // cascades' outputs.
+    std::array<Float2, maxRunLength> dryRun {}, currentRun {}, incomingRun {};
 };
 
 //==============================================================================
