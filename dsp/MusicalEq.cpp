@@ -23,11 +23,12 @@ namespace
     constexpr int coefficientUpdateInterval = 8;
     constexpr int maxRunLength = 256;
     constexpr double maxFloat = std::numeric_limits<float>::max();
+    constexpr float silentGainDb = 1.0e-7f;
 
-    // Two lanes of a stereo pair, processed together with the same arithmetic as one lane.
+    // The two channels of a stereo pair, processed together with the same IEEE arithmetic as
+    // one channel alone (GCC and Clang vector extensions: SSE2 on x86-64, NEON on arm64).
     using Double2 = double __attribute__ ((vector_size (2 * sizeof (double))));
     using Float2 = float __attribute__ ((vector_size (2 * sizeof (float))));
-    constexpr float silentGainDb = 1.0e-7f;
 
     struct SanitisedBand
     {
@@ -316,7 +317,7 @@ public:
         template <int G, typename Step>
         void processGroup (int first, Step& step, int n) noexcept
         {
-            std::array<Section*, G> group;
+            std::array<Section*, static_cast<size_t> (G)> group;
             for (int j = 0; j < G; ++j)
                 group[(size_t) j] = &sections[order[(size_t) (first + j)]];
 

@@ -79,9 +79,9 @@ namespace
 
     INSTANTIATE_TEST_SUITE_P (Cases, MatchedDesignTest,
                               ::testing::Combine (::testing::ValuesIn (matchedDesigns), ::testing::ValuesIn (bandCases)),
-                              [] (const auto& info)
+                              [] (const auto& testInfo)
                               {
-                                  return std::string (std::get<0> (info.param).name) + "_" + std::to_string (info.index);
+                                  return std::string (std::get<0> (testInfo.param).name) + "_" + std::to_string (testInfo.index);
                               });
 
     //==============================================================================

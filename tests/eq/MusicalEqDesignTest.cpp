@@ -166,12 +166,18 @@ namespace
                     const auto r = responseDb (mode, gains, 48000.0, centre);
 
                     if (step == 0)
+                    {
                         EXPECT_EQ (r, 0.0f);
+                    }
                     else
+                    {
                         EXPECT_EQ (r > 0.0f, step > 0) << modeName (mode) << " band " << band << " step " << step;
+                    }
 
                     if (step > -10)
+                    {
                         EXPECT_LT (std::abs (r - previous), 0.02f) << modeName (mode) << " band " << band << " step " << step;
+                    }
 
                     previous = r;
                 }

@@ -71,7 +71,9 @@ namespace
                 {
                     output[start + (size_t) i] = buffer.getSample (0, i);
                     if (numChannels == 2)
+                    {
                         EXPECT_EQ (buffer.getSample (1, i), -buffer.getSample (0, i));
+                    }
                 }
             }
 
@@ -173,8 +175,8 @@ namespace
                                                  ResponseCase { 96000.0, MusicalEqMode::NOBLE }, ResponseCase { 96000.0, MusicalEqMode::CONSOLE },
                                                  ResponseCase { 96000.0, MusicalEqMode::PURE }, ResponseCase { 384000.0, MusicalEqMode::NOBLE },
                                                  ResponseCase { 384000.0, MusicalEqMode::CONSOLE }, ResponseCase { 384000.0, MusicalEqMode::PURE }),
-                              [] (const auto& info)
-                              { return std::string (modeName (info.param.mode)) + "_" + std::to_string ((int) info.param.sampleRate); });
+                              [] (const auto& testInfo)
+                              { return std::string (modeName (testInfo.param.mode)) + "_" + std::to_string ((int) testInfo.param.sampleRate); });
 
     //==============================================================================
     TEST (MusicalEq, BypassAndZeroGainsGiveAnExactCopyOnceTheRampsEnd)

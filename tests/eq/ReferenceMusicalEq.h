@@ -49,13 +49,13 @@ public:
     void setParameters (const MusicalEqParameters& p)
     {
         using namespace musicalEqDesign;
-        std::array<float, 4> gains {};
+        std::array<float, 4> targetGains {};
         for (size_t i = 0; i < 4; ++i)
         {
             const auto g = sanitiseGainDb (p.bands[i].amountDb);
             const auto f = sanitiseFrequencyHz ((int) i, p.bands[i].frequencyHz);
             const auto q = std::isfinite (p.bands[i].qScale) ? std::clamp (p.bands[i].qScale, 0.1f, 10.0f) : 1.0f;
-            gains[i] = g;
+            targetGains[i] = g;
             gainRamps[i].setTarget (g);
             frequencyRamps[i].setTarget (std::log (f));
             qRamps[i].setTarget (q);
@@ -74,7 +74,7 @@ public:
             transitioning = false;
         }
 
-        const auto activity = std::any_of (gains.begin(), gains.end(), [] (float g) { return std::abs (g) > 1.0e-7f; }) ? 1.0f : 0.0f;
+        const auto activity = std::any_of (targetGains.begin(), targetGains.end(), [] (float g) { return std::abs (g) > 1.0e-7f; }) ? 1.0f : 0.0f;
         activityRamp.setTarget (activity);
         bypassRamp.setTarget (bypass ? 0.0f : 1.0f);
 
