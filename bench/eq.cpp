@@ -1,5 +1,6 @@
 #include "dsp/MusicalEq.h"
 #include "dsp/MusicalEqDesign.h"
+#include "dsp/MusicalEqDesigner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -136,6 +137,24 @@ void rebuildFromScratch (benchmark::State& state)
 }
 
 BENCHMARK (rebuildFromScratch)->ArgName ("mode")->DenseRange (0, 2)->Unit (benchmark::kMicrosecond);
+
+// What a glide of one band's gain costs per rebuild once the other bands' designs are cached.
+void rebuildOneBandChanged (benchmark::State& state)
+{
+    const auto mode = static_cast<MusicalEqMode> (state.range (0));
+    std::array<float, 4> gains { 4.0f, -5.0f, 6.0f, 3.0f };
+    const std::array<float, 4> frequencies { 80.0f, 600.0f, 3000.0f, 9000.0f };
+    const std::array<float, 4> qScales { 1.0f, 1.4f, 1.0f, 1.0f };
+    slvx4820::dsp::MusicalEqDesigner designer;
+
+    for (auto _ : state)
+    {
+        gains[1] = gains[1] == -5.0f ? -5.001f : -5.0f;
+        benchmark::DoNotOptimize (designer.design (48000.0, mode, gains, frequencies, qScales));
+    }
+}
+
+BENCHMARK (rebuildOneBandChanged)->ArgName ("mode")->DenseRange (0, 2)->Unit (benchmark::kMicrosecond);
 
 //==============================================================================
 std::vector<float> curveFrequencies()

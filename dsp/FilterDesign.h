@@ -86,8 +86,9 @@ double getHalfAngleSineSquared (double omega) noexcept;
 //==============================================================================
 namespace decramp
 {
-    /** Matched peaking filter (Vicanek): matches the prototype at DC, Nyquist slope and the
-        centre frequency. Invalid when no real minimum-phase numerator exists.
+    /** Matched peaking filter after Vicanek: matched poles and a numerator fitted to the
+        analog prototype at DC and at the centre frequency. Invalid when no real
+        minimum-phase numerator exists.
     */
     MatchedCoreResult vicanekBellCore (double frequencyHz, double q, double gainDb, double sampleRate) noexcept;
 
