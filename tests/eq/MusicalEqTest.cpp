@@ -1,5 +1,5 @@
-#include "AllocationCounter.h"
 #include "EqTestHelpers.h"
+#include "support/AllocationCounter.h"
 
 #include "dsp/MusicalEq.h"
 
@@ -463,7 +463,7 @@ namespace
             settings.push_back (allBandsActive (mode));
         settings.push_back (makeParameters (MusicalEqMode::NOBLE, { 0, 0, 0, 0 }));
 
-        const auto before = slvx4820::test::getAllocationCount();
+        selvane::test::ScopedAllocationCounter allocations;
 
         for (int block = 0; block < 200; ++block)
         {
@@ -475,7 +475,7 @@ namespace
         }
         eq.reset();
 
-        EXPECT_EQ (slvx4820::test::getAllocationCount(), before);
+        EXPECT_EQ (allocations.count(), 0);
     }
 
     //==============================================================================
