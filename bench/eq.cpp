@@ -11,6 +11,10 @@
 
 // The musical EQ's cost: processing per stereo sample in each character (settled, with one or
 // all four bands gliding, during a crossfade), one coefficient rebuild, and one editor curve.
+//
+// processStereo arguments: rate in Hz, mode 0 NOBLE / 1 CONSOLE / 2 PURE, scenario 0 settled /
+// 1 one band gliding / 2 all four bands gliding / 3 crossfading. Its counter
+// ns_per_stereo_sample is CPU nanoseconds per stereo sample (printed with an "s" suffix).
 
 namespace
 {
