@@ -118,6 +118,11 @@ void expectRelativelyNear (float expected, float actual, float relativeTolerance
     EXPECT_NEAR (expected, actual, relativeTolerance * std::max (1.0f, std::abs (expected)));
 }
 
+void PrintTo (const ParameterSpec& spec, std::ostream* os)
+{
+    *os << spec.id;
+}
+
 class ParameterLayoutTest : public ::testing::TestWithParam<ParameterSpec>
 {
 protected:

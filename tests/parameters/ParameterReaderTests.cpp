@@ -80,6 +80,11 @@ float readThroughPointer (const std::atomic<float>* raw, const ReaderCase& c)
     return notANumber;
 }
 
+void PrintTo (const ReaderCase& c, std::ostream* os)
+{
+    *os << c.description;
+}
+
 class ReaderTest : public ::testing::TestWithParam<ReaderCase>
 {
 protected:

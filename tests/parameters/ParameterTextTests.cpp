@@ -66,6 +66,11 @@ const NormalisedCase normalisedCases[] = {
     { "eq.mode", 0.0f, 0.0f, "NOBLE" },
 };
 
+void PrintTo (const NormalisedCase& c, std::ostream* os)
+{
+    *os << c.id << " at normalised " << c.normalised;
+}
+
 class NormalisedValueTest : public ::testing::TestWithParam<NormalisedCase>
 {
 protected:
@@ -139,6 +144,11 @@ const PlainTextCase plainTextCases[] = {
     { "comp.tube.ratio", 1.0f, 0, "1.0000000" },
     { "comp.tube.ratio", 20.0f, 4, "20.0" },
 };
+
+void PrintTo (const PlainTextCase& c, std::ostream* os)
+{
+    *os << c.id << " = " << c.plain << " (maximum length " << c.maximumLength << ")";
+}
 
 class PlainValueTextTest : public ::testing::TestWithParam<PlainTextCase>
 {
@@ -222,6 +232,11 @@ const TypedTextCase typedTextCases[] = {
     { "input.filterSlope", "-18dB/oct", 1.0f },
 };
 
+void PrintTo (const TypedTextCase& c, std::ostream* os)
+{
+    *os << c.id << " typed \"" << c.text << "\"";
+}
+
 class TypedTextTest : public ::testing::TestWithParam<TypedTextCase>
 {
 protected:
@@ -274,6 +289,11 @@ const StoredValueCase storedValueCases[] = {
     { "eq.body.q", 0.7099999f, 0.6938f, 0.7099999f },
     { "eq.focus.q", 9.0f, 0.0f, 5.0f },
 };
+
+void PrintTo (const StoredValueCase& c, std::ostream* os)
+{
+    *os << c.id << " stored " << c.stored;
+}
 
 class StoredValueTest : public ::testing::TestWithParam<StoredValueCase>
 {
