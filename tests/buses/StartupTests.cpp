@@ -45,6 +45,8 @@ TEST (Startup, InitialSharedState)
     EXPECT_EQ (processor.getUiScalePercent(), 100);
     EXPECT_TRUE (processor.isSnapshotAActive());
     EXPECT_EQ (processor.getCurrentFactoryPresetIndex(), 0);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_FALSE (processor.canUndo());
     EXPECT_EQ (processor.getProcessedBlockCount(), 0u);
     EXPECT_EQ (processor.getAnalyzerEnableState(), 0);
     EXPECT_EQ (processor.getAnalyzerSampleRate(), 48000.0);
