@@ -3,19 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace
 {
 
 using Set = juce::AudioChannelSet;
 
+// Channel sets are made when a test runs: gtest keeps its parameters alive for good, and JUCE's
+// leak detector would report the sets they hold.
+using MakeSet = juce::AudioChannelSet (*)();
+
+Set discreteTwo()
+{
+    return Set::discreteChannels (2);
+}
+
 //==============================================================================
 // Layouts a host may ask for, each answered with a plain yes or no.
 struct LayoutCase
 {
     const char* description;
-    juce::Array<Set> inputs;
-    juce::Array<Set> outputs;
+    std::vector<MakeSet> inputs;
+    std::vector<MakeSet> outputs;
     bool accepted;
 };
 
@@ -25,24 +35,24 @@ void PrintTo (const LayoutCase& c, std::ostream* os)
 }
 
 const LayoutCase layoutCases[] = {
-    { "mono", { Set::mono(), Set::disabled() }, { Set::mono() }, true },
-    { "stereo", { Set::stereo(), Set::disabled() }, { Set::stereo() }, true },
-    { "stereo_without_sidechain_bus", { Set::stereo() }, { Set::stereo() }, true },
-    { "mono_to_stereo", { Set::mono(), Set::disabled() }, { Set::stereo() }, false },
-    { "stereo_to_mono", { Set::stereo(), Set::disabled() }, { Set::mono() }, false },
-    { "surround", { Set::create5point1(), Set::disabled() }, { Set::create5point1() }, false },
-    { "quad_main", { Set::quadraphonic(), Set::disabled() }, { Set::quadraphonic() }, false },
-    { "discrete_two", { Set::discreteChannels (2), Set::disabled() }, { Set::discreteChannels (2) }, false },
-    { "mono_sidechain", { Set::stereo(), Set::mono() }, { Set::stereo() }, true },
-    { "stereo_sidechain", { Set::stereo(), Set::stereo() }, { Set::stereo() }, true },
-    { "stereo_sidechain_mono_main", { Set::mono(), Set::stereo() }, { Set::mono() }, true },
-    { "quad_sidechain", { Set::stereo(), Set::quadraphonic() }, { Set::stereo() }, false },
-    { "surround_sidechain", { Set::mono(), Set::create5point1() }, { Set::mono() }, false },
-    { "sidechain_with_mismatched_main", { Set::mono(), Set::stereo() }, { Set::stereo() }, false },
-    { "main_buses_disabled", { Set::disabled(), Set::disabled() }, { Set::disabled() }, false },
+    { "mono", { &Set::mono, &Set::disabled }, { &Set::mono }, true },
+    { "stereo", { &Set::stereo, &Set::disabled }, { &Set::stereo }, true },
+    { "stereo_without_sidechain_bus", { &Set::stereo }, { &Set::stereo }, true },
+    { "mono_to_stereo", { &Set::mono, &Set::disabled }, { &Set::stereo }, false },
+    { "stereo_to_mono", { &Set::stereo, &Set::disabled }, { &Set::mono }, false },
+    { "surround", { &Set::create5point1, &Set::disabled }, { &Set::create5point1 }, false },
+    { "quad_main", { &Set::quadraphonic, &Set::disabled }, { &Set::quadraphonic }, false },
+    { "discrete_two", { &discreteTwo, &Set::disabled }, { &discreteTwo }, false },
+    { "mono_sidechain", { &Set::stereo, &Set::mono }, { &Set::stereo }, true },
+    { "stereo_sidechain", { &Set::stereo, &Set::stereo }, { &Set::stereo }, true },
+    { "stereo_sidechain_mono_main", { &Set::mono, &Set::stereo }, { &Set::mono }, true },
+    { "quad_sidechain", { &Set::stereo, &Set::quadraphonic }, { &Set::stereo }, false },
+    { "surround_sidechain", { &Set::mono, &Set::create5point1 }, { &Set::mono }, false },
+    { "sidechain_with_mismatched_main", { &Set::mono, &Set::stereo }, { &Set::stereo }, false },
+    { "main_buses_disabled", { &Set::disabled, &Set::disabled }, { &Set::disabled }, false },
     { "no_buses", {}, {}, false },
-    { "no_outputs", { Set::stereo(), Set::disabled() }, {}, false },
-    { "no_inputs", {}, { Set::stereo() }, false },
+    { "no_outputs", { &Set::stereo, &Set::disabled }, {}, false },
+    { "no_inputs", {}, { &Set::stereo }, false },
 };
 
 class BusLayoutTest : public ::testing::TestWithParam<LayoutCase>
@@ -51,8 +61,13 @@ protected:
     static juce::AudioProcessor::BusesLayout makeLayout (const LayoutCase& c)
     {
         juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses = c.inputs;
-        layout.outputBuses = c.outputs;
+
+        for (auto make : c.inputs)
+            layout.inputBuses.add (make());
+
+        for (auto make : c.outputs)
+            layout.outputBuses.add (make());
+
         return layout;
     }
 
@@ -108,7 +123,7 @@ TEST (Buses, DefaultBusesAreStereoWithADisabledStereoSidechain)
 struct SidechainCase
 {
     const char* description;
-    Set sidechain;
+    MakeSet sidechain;
     bool expected;
 };
 
@@ -128,7 +143,7 @@ TEST_P (SidechainBusTest, FollowsTheHostsLayout)
     EXPECT_FALSE (processor.hasExternalSidechainBus());
 
     juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses = { Set::stereo(), c.sidechain };
+    layout.inputBuses = { Set::stereo(), c.sidechain() };
     layout.outputBuses = { Set::stereo() };
     ASSERT_TRUE (processor.setBusesLayout (layout));
     EXPECT_EQ (processor.hasExternalSidechainBus(), c.expected);
@@ -140,9 +155,9 @@ TEST_P (SidechainBusTest, FollowsTheHostsLayout)
 }
 
 INSTANTIATE_TEST_SUITE_P (Sidechain, SidechainBusTest,
-                          ::testing::Values (SidechainCase { "disabled", Set::disabled(), false },
-                                             SidechainCase { "mono", Set::mono(), true },
-                                             SidechainCase { "stereo", Set::stereo(), true }),
+                          ::testing::Values (SidechainCase { "disabled", &Set::disabled, false },
+                                             SidechainCase { "mono", &Set::mono, true },
+                                             SidechainCase { "stereo", &Set::stereo, true }),
                           [] (const auto& info) { return std::string (info.param.description); });
 
 TEST (Buses, EnablingTheSidechainBusDirectlyIsSeen)

@@ -48,21 +48,26 @@ TEST_F (HostView, BusesAreStereoWithADisabledSidechain)
 }
 
 //==============================================================================
+// Channel sets are made when a test runs: gtest keeps its parameters alive for good, and JUCE's
+// leak detector would report the sets they hold.
+using MakeSet = juce::AudioChannelSet (*)();
+using Set = juce::AudioChannelSet;
+
 struct HostLayoutCase
 {
     const char* description;
-    juce::AudioChannelSet input, output, sidechain;
+    MakeSet input, output, sidechain;
     bool accepted;
 };
 
 const HostLayoutCase hostLayoutCases[] = {
-    { "stereo", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), juce::AudioChannelSet::disabled(), true },
-    { "mono", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), juce::AudioChannelSet::disabled(), true },
-    { "mono_to_stereo", juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), juce::AudioChannelSet::disabled(), false },
-    { "surround", juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::disabled(), false },
-    { "mono_sidechain", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono(), true },
-    { "stereo_sidechain", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), true },
-    { "quad_sidechain", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), juce::AudioChannelSet::quadraphonic(), false },
+    { "stereo", &Set::stereo, &Set::stereo, &Set::disabled, true },
+    { "mono", &Set::mono, &Set::mono, &Set::disabled, true },
+    { "mono_to_stereo", &Set::mono, &Set::stereo, &Set::disabled, false },
+    { "surround", &Set::create5point1, &Set::create5point1, &Set::disabled, false },
+    { "mono_sidechain", &Set::stereo, &Set::stereo, &Set::mono, true },
+    { "stereo_sidechain", &Set::mono, &Set::mono, &Set::stereo, true },
+    { "quad_sidechain", &Set::stereo, &Set::stereo, &Set::quadraphonic, false },
 };
 
 void PrintTo (const HostLayoutCase& c, std::ostream* os)
@@ -79,9 +84,9 @@ TEST_P (HostLayout, RequestIsAnsweredThroughTheVst3Arrangements)
     const auto& c = GetParam();
 
     juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (c.input);
-    layout.inputBuses.add (c.sidechain);
-    layout.outputBuses.add (c.output);
+    layout.inputBuses.add (c.input());
+    layout.inputBuses.add (c.sidechain());
+    layout.outputBuses.add (c.output());
 
     EXPECT_EQ (plugin().checkBusesLayoutSupported (layout), c.accepted);
 
@@ -91,14 +96,15 @@ TEST_P (HostLayout, RequestIsAnsweredThroughTheVst3Arrangements)
     ASSERT_TRUE (plugin().setBusesLayout (layout));
 
     // The instance processes with the new buses; the sidechain, when enabled, is fed silence.
-    juce::AudioBuffer<float> input (c.input.size(), 2048);
+    juce::AudioBuffer<float> input (c.input().size(), 2048);
 
     for (int channel = 0; channel < input.getNumChannels(); ++channel)
         for (int i = 0; i < input.getNumSamples(); ++i)
             input.setSample (channel, i, 0.25f * std::sin (0.05f * static_cast<float> (i)));
 
     const auto output = render (input);
-    ASSERT_EQ (output.getNumChannels(), c.output.size());
+    ASSERT_EQ (output.getNumChannels(), c.output().size());
+    EXPECT_EQ (plugin().getBus (true, 1)->isEnabled(), ! c.sidechain().isDisabled());
     ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
 }
 

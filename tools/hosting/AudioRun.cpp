@@ -59,7 +59,8 @@ juce::AudioBuffer<float> AudioRun::render (juce::AudioPluginInstance& instance,
     juce::AudioBuffer<float> output (mainOuts, numSamples);
     juce::MidiBuffer midi;
 
-    instance.setPlayConfigDetails (totalIns, totalOuts, sampleRate, blockSize);
+    // The buses stay as the caller set them (setPlayConfigDetails would disable the sidechain).
+    instance.setRateAndBufferSizeDetails (sampleRate, blockSize);
     instance.setNonRealtime (false);
     instance.prepareToPlay (sampleRate, blockSize);
 
