@@ -24,7 +24,7 @@ enum class Kind
     drive
 };
 
-struct ParameterSpec
+struct ExpectedParameter
 {
     const char* id;
     const char* name;
@@ -41,7 +41,7 @@ struct ParameterSpec
 };
 
 // clang-format off
-const ParameterSpec layout[] =
+const ExpectedParameter layout[] =
 {
     { "global.bypass",           "Global Bypass",        Kind::boolean,          0,     1,     0,    0,    0,           0,     "",   1, {} },
     { "input.polarityInvert",    "Polarity Invert",      Kind::boolean,          0,     1,     0,    0,    0,           0,     "",   2, {} },
@@ -97,13 +97,13 @@ const ParameterSpec layout[] =
 };
 // clang-format on
 
-std::vector<ParameterSpec> parametersOfKinds (std::initializer_list<Kind> kinds)
+std::vector<ExpectedParameter> parametersOfKinds (std::initializer_list<Kind> kinds)
 {
-    std::vector<ParameterSpec> selected;
+    std::vector<ExpectedParameter> selected;
 
-    for (const auto& spec : layout)
-        if (std::find (kinds.begin(), kinds.end(), spec.kind) != kinds.end())
-            selected.push_back (spec);
+    for (const auto& expected : layout)
+        if (std::find (kinds.begin(), kinds.end(), expected.kind) != kinds.end())
+            selected.push_back (expected);
 
     return selected;
 }
@@ -118,12 +118,12 @@ void expectRelativelyNear (float expected, float actual, float relativeTolerance
     EXPECT_NEAR (expected, actual, relativeTolerance * std::max (1.0f, std::abs (expected)));
 }
 
-void PrintTo (const ParameterSpec& spec, std::ostream* os)
+void PrintTo (const ExpectedParameter& expected, std::ostream* os)
 {
-    *os << spec.id;
+    *os << expected.id;
 }
 
-class ParameterLayoutTest : public ::testing::TestWithParam<ParameterSpec>
+class ParameterLayoutTest : public ::testing::TestWithParam<ExpectedParameter>
 {
 protected:
     slvx4820::test::ParameterTreeHost host;
@@ -160,35 +160,35 @@ TEST (ParameterLayout, TreeStartsAtTheDefaults)
 
     EXPECT_EQ (state.getType().toString(), "PARAMETERS");
 
-    for (const auto& spec : layout)
+    for (const auto& expected : layout)
     {
-        auto* raw = host.apvts.getRawParameterValue (spec.id);
-        ASSERT_NE (raw, nullptr) << spec.id;
-        expectRelativelyNear (spec.defaultValue, raw->load(), 1.0e-5f);
+        auto* raw = host.apvts.getRawParameterValue (expected.id);
+        ASSERT_NE (raw, nullptr) << expected.id;
+        expectRelativelyNear (expected.defaultValue, raw->load(), 1.0e-5f);
     }
 }
 
 TEST_P (ParameterLayoutTest, IdentityAndLabel)
 {
-    const auto& spec = GetParam();
-    auto* parameter = host.apvts.getParameter (spec.id);
+    const auto& expected = GetParam();
+    auto* parameter = host.apvts.getParameter (expected.id);
     ASSERT_NE (parameter, nullptr);
 
-    EXPECT_EQ (parameter->getName (1024), juce::String (spec.name));
-    EXPECT_EQ (parameter->getLabel(), juce::String (spec.label));
-    EXPECT_EQ (parameter->getVersionHint(), spec.versionHint);
-    expectRelativelyNear (spec.defaultValue, parameter->convertFrom0to1 (parameter->getDefaultValue()), 1.0e-5f);
+    EXPECT_EQ (parameter->getName (1024), juce::String (expected.name));
+    EXPECT_EQ (parameter->getLabel(), juce::String (expected.label));
+    EXPECT_EQ (parameter->getVersionHint(), expected.versionHint);
+    expectRelativelyNear (expected.defaultValue, parameter->convertFrom0to1 (parameter->getDefaultValue()), 1.0e-5f);
 }
 
 TEST_P (ParameterLayoutTest, ClassAndSteps)
 {
-    const auto& spec = GetParam();
-    auto* parameter = host.apvts.getParameter (spec.id);
+    const auto& expected = GetParam();
+    auto* parameter = host.apvts.getParameter (expected.id);
     ASSERT_NE (parameter, nullptr);
 
     const auto continuousSteps = juce::AudioProcessor::getDefaultNumParameterSteps();
 
-    switch (spec.kind)
+    switch (expected.kind)
     {
         case Kind::boolean:
             // A float underneath, so a host may store any value, but it reports two steps.
@@ -203,8 +203,8 @@ TEST_P (ParameterLayoutTest, ClassAndSteps)
         {
             auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter);
             ASSERT_NE (choice, nullptr);
-            EXPECT_EQ (choice->choices, juce::StringArray (spec.choices));
-            EXPECT_EQ (parameter->getNumSteps(), static_cast<int> (spec.choices.size()));
+            EXPECT_EQ (choice->choices, juce::StringArray (expected.choices));
+            EXPECT_EQ (parameter->getNumSteps(), static_cast<int> (expected.choices.size()));
             EXPECT_TRUE (parameter->isDiscrete());
             EXPECT_FALSE (parameter->isBoolean());
             break;
@@ -212,7 +212,7 @@ TEST_P (ParameterLayoutTest, ClassAndSteps)
 
         case Kind::linear:
             ASSERT_NE (dynamic_cast<juce::AudioParameterFloat*> (parameter), nullptr);
-            EXPECT_EQ (parameter->getNormalisableRange().interval, spec.step);
+            EXPECT_EQ (parameter->getNormalisableRange().interval, expected.step);
             EXPECT_EQ (parameter->getNormalisableRange().skew, 1.0f);
             EXPECT_FALSE (parameter->isDiscrete());
             EXPECT_FALSE (parameter->isBoolean());
@@ -236,38 +236,38 @@ TEST_P (ParameterLayoutTest, ClassAndSteps)
 
 TEST_P (ParameterLayoutTest, RangeEnds)
 {
-    const auto& spec = GetParam();
-    auto* parameter = host.apvts.getParameter (spec.id);
+    const auto& expected = GetParam();
+    auto* parameter = host.apvts.getParameter (expected.id);
     ASSERT_NE (parameter, nullptr);
     const auto& range = parameter->getNormalisableRange();
 
     // The optional filters store 0 for "off", so their range starts at 0.
-    EXPECT_EQ (range.start, isOptionalFilter (spec.kind) ? 0.0f : spec.minimum);
-    EXPECT_EQ (range.end, spec.maximum);
+    EXPECT_EQ (range.start, isOptionalFilter (expected.kind) ? 0.0f : expected.minimum);
+    EXPECT_EQ (range.end, expected.maximum);
 
-    switch (spec.kind)
+    switch (expected.kind)
     {
         case Kind::optionalHighpass:
             EXPECT_EQ (parameter->convertFrom0to1 (0.0f), 0.0f);
-            expectRelativelyNear (spec.minimum, parameter->convertFrom0to1 (0.05f), 1.0e-6f);
-            expectRelativelyNear (spec.maximum, parameter->convertFrom0to1 (1.0f), 1.0e-6f);
+            expectRelativelyNear (expected.minimum, parameter->convertFrom0to1 (0.05f), 1.0e-6f);
+            expectRelativelyNear (expected.maximum, parameter->convertFrom0to1 (1.0f), 1.0e-6f);
             break;
 
         case Kind::optionalLowpass:
-            expectRelativelyNear (spec.minimum, parameter->convertFrom0to1 (0.0f), 1.0e-6f);
-            expectRelativelyNear (spec.maximum, parameter->convertFrom0to1 (0.95f), 1.0e-6f);
+            expectRelativelyNear (expected.minimum, parameter->convertFrom0to1 (0.0f), 1.0e-6f);
+            expectRelativelyNear (expected.maximum, parameter->convertFrom0to1 (0.95f), 1.0e-6f);
             EXPECT_EQ (parameter->convertFrom0to1 (1.0f), 0.0f);
             break;
 
         case Kind::q:
             // The knob runs from the narrowest bell down to the widest.
-            expectRelativelyNear (spec.maximum, parameter->convertFrom0to1 (0.0f), 1.0e-6f);
-            expectRelativelyNear (spec.minimum, parameter->convertFrom0to1 (1.0f), 1.0e-6f);
+            expectRelativelyNear (expected.maximum, parameter->convertFrom0to1 (0.0f), 1.0e-6f);
+            expectRelativelyNear (expected.minimum, parameter->convertFrom0to1 (1.0f), 1.0e-6f);
             break;
 
         default:
-            expectRelativelyNear (spec.minimum, parameter->convertFrom0to1 (0.0f), 1.0e-6f);
-            expectRelativelyNear (spec.maximum, parameter->convertFrom0to1 (1.0f), 1.0e-6f);
+            expectRelativelyNear (expected.minimum, parameter->convertFrom0to1 (0.0f), 1.0e-6f);
+            expectRelativelyNear (expected.maximum, parameter->convertFrom0to1 (1.0f), 1.0e-6f);
             break;
     }
 }
@@ -278,14 +278,14 @@ class SkewedRangeTest : public ParameterLayoutTest
 
 TEST_P (SkewedRangeTest, CentreSitsAtMidTravel)
 {
-    const auto& spec = GetParam();
-    auto* parameter = host.apvts.getParameter (spec.id);
+    const auto& expected = GetParam();
+    auto* parameter = host.apvts.getParameter (expected.id);
     ASSERT_NE (parameter, nullptr);
     const auto& range = parameter->getNormalisableRange();
 
-    expectRelativelyNear (spec.centre, parameter->convertFrom0to1 (0.5f), 1.0e-5f);
-    EXPECT_NEAR (parameter->convertTo0to1 (spec.centre), 0.5f, 1.0e-6f);
-    EXPECT_NEAR (range.skew, spec.skew, 1.0e-6f);
+    expectRelativelyNear (expected.centre, parameter->convertFrom0to1 (0.5f), 1.0e-5f);
+    EXPECT_NEAR (parameter->convertTo0to1 (expected.centre), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (range.skew, expected.skew, 1.0e-6f);
     EXPECT_FALSE (range.symmetricSkew);
 }
 
@@ -295,12 +295,12 @@ class LogFrequencyTest : public ParameterLayoutTest
 
 TEST_P (LogFrequencyTest, EqualTravelIsAnEqualFrequencyRatio)
 {
-    const auto& spec = GetParam();
-    auto* parameter = host.apvts.getParameter (spec.id);
+    const auto& expected = GetParam();
+    auto* parameter = host.apvts.getParameter (expected.id);
     ASSERT_NE (parameter, nullptr);
 
     // Equal knob travel is an equal frequency ratio; values snap to whole hertz.
-    const auto geometricCentre = std::round (std::sqrt (spec.minimum * spec.maximum));
+    const auto geometricCentre = std::round (std::sqrt (expected.minimum * expected.maximum));
     EXPECT_EQ (parameter->convertFrom0to1 (0.5f), geometricCentre);
 
     const auto quarter = parameter->convertFrom0to1 (0.25f);
@@ -308,7 +308,7 @@ TEST_P (LogFrequencyTest, EqualTravelIsAnEqualFrequencyRatio)
     EXPECT_NEAR (threeQuarters / geometricCentre, geometricCentre / quarter, 0.01f);
 }
 
-std::string parameterName (const ::testing::TestParamInfo<ParameterSpec>& info)
+std::string parameterName (const ::testing::TestParamInfo<ExpectedParameter>& info)
 {
     return juce::String (info.param.id).replaceCharacter ('.', '_').toStdString();
 }
@@ -324,8 +324,8 @@ TEST (ParameterLayout, ParameterIdsAreUnique)
 {
     std::set<std::string> ids;
 
-    for (const auto& spec : layout)
-        EXPECT_TRUE (ids.insert (spec.id).second) << spec.id;
+    for (const auto& expected : layout)
+        EXPECT_TRUE (ids.insert (expected.id).second) << expected.id;
 }
 
 } // namespace
