@@ -1,5 +1,5 @@
-#include "AllocationCounter.h"
 #include "GateRig.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -367,7 +367,7 @@ TEST (GateRealTime, ProcessAndSetParametersDoNotAllocate)
 
     rig.gate.reset();
 
-    EXPECT_EQ (allocations.getCount(), 0u);
+    EXPECT_EQ (allocations.count(), 0);
 }
 
 } // namespace
