@@ -442,7 +442,7 @@ float GateExpander::floorGainForRange (float rangeDb) noexcept
     if (rangeDb != cachedFloorRangeDb)
     {
         cachedFloorRangeDb = rangeDb;
-        cachedFloorGain = std::pow (10.0f, -rangeDb / 20.0f);
+        cachedFloorGain = dbToGain (-rangeDb);
     }
 
     return cachedFloorGain;

@@ -150,7 +150,7 @@ private:
     float lastAttackMs = -1.0f, lastHoldMs = -1.0f, lastReleaseMs = -1.0f;
 
     // The range changes only during a glide, so its floor gain is cached rather than
-    // computed with a power function on every sample.
+    // recomputed with an exponential on every sample.
     float cachedFloorRangeDb = 0.0f, cachedFloorGain = 1.0f;
 
     std::atomic<float> gainReductionDb { 0.0f };

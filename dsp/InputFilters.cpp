@@ -257,66 +257,89 @@ void InputFilters::clearFilterMemories() noexcept
 void InputFilters::processControlBlock (float* const* channels, int channelCount, int start,
                                         int length) noexcept
 {
-    const auto m = static_cast<double> (slopeMix.current);
-    const auto h = static_cast<double> (hpfMix.current);
-    const auto l = static_cast<double> (lpfMix.current);
-    const auto hp = hpfCoefficients;
-    const auto lp = lpfCoefficients;
-    const auto hpOnePole = hpfOnePole;
-    const auto lpOnePole = lpfOnePole;
+    const BlockSettings settings { hpfCoefficients, lpfCoefficients, hpfOnePole, 1.0 - hpfOnePole,
+                                   lpfOnePole, 1.0 - lpfOnePole, slopeMix.current, hpfMix.current,
+                                   lpfMix.current };
+    const auto end = start + length;
+
+    if (channelCount == 2 && channels[0] != nullptr && channels[1] != nullptr)
+    {
+        // Both channels in one pass: their recursions are independent, so the processor can
+        // overlap them instead of waiting on one channel's feedback at a time.
+        auto left = channelState[0];
+        auto right = channelState[1];
+
+        for (int i = start; i < end; ++i)
+        {
+            channels[0][i] = processSample (left, channels[0][i], settings);
+            channels[1][i] = processSample (right, channels[1][i], settings);
+        }
+
+        channelState[0] = left;
+        channelState[1] = right;
+        return;
+    }
 
     for (int channel = 0; channel < channelCount; ++channel)
     {
-        auto* samples = channels[channel];
-
-        if (samples == nullptr)
-            continue;
-
-        // Channels are independent, so each runs through the whole control block with its
-        // state held in locals.
-        auto s = channelState[(size_t) channel];
-
-        for (int i = start; i < start + length; ++i)
+        if (auto* samples = channels[channel])
         {
-            const auto input = samples[i];
-            const auto x = std::isfinite (input) ? static_cast<double> (input) : 0.0;
+            auto state = channelState[(size_t) channel];
 
-            const auto e = hp.b0 * x + s.highPassS1;
-            s.highPassS1 = hp.b1 * x - hp.a1 * e + s.highPassS2;
-            s.highPassS2 = hp.b2 * x - hp.a2 * e;
+            for (int i = start; i < end; ++i)
+                samples[i] = processSample (state, samples[i], settings);
 
-            if (! std::isfinite (s.highPassS1) || ! std::isfinite (s.highPassS2))
-                s.highPassS1 = s.highPassS2 = 0.0;
-
-            s.highPassOnePole += (e - s.highPassOnePole) * hpOnePole;
-
-            if (! std::isfinite (s.highPassOnePole))
-                s.highPassOnePole = 0.0;
-
-            // At m = 1 this subtracts the first-order low-pass of e: a first-order high-pass.
-            const auto highPassOut = e - m * s.highPassOnePole;
-            const auto a = x + h * (highPassOut - x);
-
-            const auto y2 = lp.b0 * a + s.lowPassS1;
-            s.lowPassS1 = lp.b1 * a - lp.a1 * y2 + s.lowPassS2;
-            s.lowPassS2 = lp.b2 * a - lp.a2 * y2;
-
-            if (! std::isfinite (s.lowPassS1) || ! std::isfinite (s.lowPassS2))
-                s.lowPassS1 = s.lowPassS2 = 0.0;
-
-            s.lowPassOnePole += (y2 - s.lowPassOnePole) * lpOnePole;
-
-            if (! std::isfinite (s.lowPassOnePole))
-                s.lowPassOnePole = 0.0;
-
-            const auto lowPassOut = y2 + m * (s.lowPassOnePole - y2);
-            const auto out = static_cast<float> (a + l * (lowPassOut - a));
-
-            samples[i] = std::isfinite (out) ? out : 0.0f;
+            channelState[(size_t) channel] = state;
         }
-
-        channelState[(size_t) channel] = s;
     }
+}
+
+float InputFilters::processSample (ChannelState& s, float input, const BlockSettings& k) noexcept
+{
+    const auto& hp = k.highPass;
+    const auto& lp = k.lowPass;
+    const auto x = std::isfinite (input) ? static_cast<double> (input) : 0.0;
+
+    // Sums are ordered so that each recursion waits on as few operations as possible.
+    const auto e = hp.b0 * x + s.highPassS1;
+    s.highPassS1 = (hp.b1 * x + s.highPassS2) - hp.a1 * e;
+    s.highPassS2 = hp.b2 * x - hp.a2 * e;
+    s.highPassOnePole = k.highPassOnePole * e + k.highPassOnePoleKeep * s.highPassOnePole;
+
+    // At slope 1 this subtracts the first-order low-pass of e: a first-order high-pass.
+    const auto highPassOut = e - k.slopeMix * s.highPassOnePole;
+    const auto a = x + k.highPassMix * (highPassOut - x);
+
+    const auto y2 = lp.b0 * a + s.lowPassS1;
+    s.lowPassS1 = (lp.b1 * a + s.lowPassS2) - lp.a1 * y2;
+    s.lowPassS2 = lp.b2 * a - lp.a2 * y2;
+    s.lowPassOnePole = k.lowPassOnePole * y2 + k.lowPassOnePoleKeep * s.lowPassOnePole;
+
+    const auto lowPassOut = y2 + k.slopeMix * (s.lowPassOnePole - y2);
+    const auto out = static_cast<float> (a + k.lowPassMix * (lowPassOut - a));
+
+    // One test of all six states per sample, kept out of the recursions themselves; the rare
+    // failure then clears exactly the parts that went bad.
+    if (! std::isfinite (s.highPassS1 + s.highPassS2 + s.highPassOnePole + s.lowPassS1 + s.lowPassS2
+                         + s.lowPassOnePole))
+        clearNonFiniteStates (s);
+
+    return std::isfinite (out) ? out : 0.0f;
+}
+
+void InputFilters::clearNonFiniteStates (ChannelState& s) noexcept
+{
+    if (! std::isfinite (s.highPassS1) || ! std::isfinite (s.highPassS2))
+        s.highPassS1 = s.highPassS2 = 0.0;
+
+    if (! std::isfinite (s.lowPassS1) || ! std::isfinite (s.lowPassS2))
+        s.lowPassS1 = s.lowPassS2 = 0.0;
+
+    if (! std::isfinite (s.highPassOnePole))
+        s.highPassOnePole = 0.0;
+
+    if (! std::isfinite (s.lowPassOnePole))
+        s.lowPassOnePole = 0.0;
 }
 
 //==============================================================================

@@ -96,6 +96,15 @@ private:
         double onePole = 0.0;
     };
 
+    /** Everything that holds still for one control block. */
+    struct BlockSettings
+    {
+        SectionCoefficients highPass, lowPass;
+        double highPassOnePole = 0.0, highPassOnePoleKeep = 1.0;
+        double lowPassOnePole = 0.0, lowPassOnePoleKeep = 1.0;
+        double slopeMix = 0.0, highPassMix = 0.0, lowPassMix = 0.0;
+    };
+
     static constexpr int controlBlockSize = 32;
 
     static float highPassLogHz (float hz) noexcept;
@@ -107,6 +116,8 @@ private:
     void rebuildIfNeeded (float hpfHz, float lpfHz, float q) noexcept;
     void clearFilterMemories() noexcept;
     void processControlBlock (float* const* channels, int numChannels, int start, int length) noexcept;
+    static float processSample (ChannelState& state, float input, const BlockSettings& settings) noexcept;
+    static void clearNonFiniteStates (ChannelState& state) noexcept;
 
     friend void prepareInputFilters (InputFilters&, double, int) noexcept;
     friend void resetInputFilters (InputFilters&) noexcept;

@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P (
                        HysteresisCase { "ClosedOpensTwoAbove", { { -20.0f, 0.2 }, { 2.0f, 1.0 } }, true },
                        HysteresisCase { "ReleasingDoesNotReopenTwoBelow", { { 20.0f, 0.2 }, { -30.0f, 0.1 }, { -2.0f, 1.0 } }, false },
                        HysteresisCase { "ReleasingReopensTwoAbove", { { 20.0f, 0.2 }, { -30.0f, 0.1 }, { 2.0f, 1.0 } }, true }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
 // Expander: a 1:4 downward expander with a 6 dB knee, limited to the range; the steady gain on
@@ -173,7 +173,7 @@ TEST (ExpanderHold, KeepsTheGainWhileTheLevelStaysNearTheThreshold)
 {
     // Within 4 dB below the threshold the hold is re-armed on every sample, so an expander
     // opened by a loud passage stays open; further down it releases to the curve.
-    for (const auto [levelAboveThresholdDb, expectedGainDb] : { std::pair { -3.0f, 0.0f }, std::pair { -6.0f, -18.0f } })
+    for (const auto& [levelAboveThresholdDb, expectedGainDb] : { std::pair { -3.0f, 0.0f }, std::pair { -6.0f, -18.0f } })
     {
         GateRig rig;
         useExpander (rig, 24.0f);

@@ -1,5 +1,5 @@
-#include "AllocationCounter.h"
 #include "GateRig.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P (Table, SidechainFilters,
                                              KeyCase { "HighToneLowPassed", 10000.0, 0.0f, 1000.0f, false },
                                              KeyCase { "HighToneHighPassed", 10000.0, 1000.0f, 0.0f, true },
                                              KeyCase { "MidToneBandPassed", 3000.0, 2000.0f, 5000.0f, true }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 // Key filter settings outside the ranges are limited to them (and to 0.49 x the rate), and
 // unusable ones switch the filter off. Measured in the expander, whose gain follows the key
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P (
                        KeySettingsCase { "LowPassLimitedByLowRate", 8000.0, 0.0f, 20000.0f, 0.0f, 3920.0f },
                        KeySettingsCase { "NegativeIsOff", 48000.0, -100.0f, 2000.0f, 0.0f, 2000.0f },
                        KeySettingsCase { "NonFiniteIsOff", 48000.0, nan, inf, 0.0f, 0.0f }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (SidechainSettingsChange, TinyMovesKeepTheFilterAndRealMovesChangeIt)
 {
@@ -367,7 +367,7 @@ TEST (GateRealTime, ProcessAndSetParametersDoNotAllocate)
 
     rig.gate.reset();
 
-    EXPECT_EQ (allocations.getCount(), 0u);
+    EXPECT_EQ (allocations.count(), 0);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "AllocationCounter.h"
 #include "FilterMeasurement.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -292,7 +292,7 @@ TEST (InputFiltersRealTime, ProcessAndSetParametersDoNotAllocate)
 
     (void) InputFilters::evaluateResponseDb (100.0f, 8000.0f, true, 96000.0, 50.0f);
 
-    EXPECT_EQ (allocations.getCount(), 0u);
+    EXPECT_EQ (allocations.count(), 0);
 }
 
 } // namespace

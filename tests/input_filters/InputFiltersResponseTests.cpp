@@ -99,10 +99,10 @@ std::vector<ResponseCase> responseCases()
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesCornersSlopes, AudioPathMatchesResponse, ::testing::ValuesIn (responseCases()),
-                          [] (const auto& info)
+                          [] (const auto& testInfo)
                           {
-                              const auto& s = info.param.settings;
-                              return rateName (info.param.sampleRate) + "_hp" + std::to_string ((int) s.hpfHz)
+                              const auto& s = testInfo.param.settings;
+                              return rateName (testInfo.param.sampleRate) + "_hp" + std::to_string ((int) s.hpfHz)
                                    + "_lp" + std::to_string ((int) s.lpfHz) + (s.slope18 ? "_18" : "_12");
                           });
 
@@ -164,10 +164,10 @@ std::vector<CornerCase> cornerCases()
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesAndCorners, TwelveDbCorner, ::testing::ValuesIn (cornerCases()),
-                          [] (const auto& info)
+                          [] (const auto& testInfo)
                           {
-                              return rateName (info.param.sampleRate) + (info.param.highPass ? "_hp" : "_lp")
-                                   + std::to_string ((int) info.param.frequencyHz);
+                              return rateName (testInfo.param.sampleRate) + (testInfo.param.highPass ? "_hp" : "_lp")
+                                   + std::to_string ((int) testInfo.param.frequencyHz);
                           });
 
 //==============================================================================
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P (
                        EquivalentSettingsCase { "NegativeIsOff", 48000.0, { -50.0f, 5000.0f, false }, { 0.0f, 5000.0f, false } },
                        EquivalentSettingsCase { "NanIsOff", 48000.0, { 100.0f, nan, true }, { 100.0f, 0.0f, true } },
                        EquivalentSettingsCase { "InfinityIsOff", 48000.0, { inf, 5000.0f, true }, { 0.0f, 5000.0f, true } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
 TEST (InputFiltersResponseFunction, BothOffIsFlat)
