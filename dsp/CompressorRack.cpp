@@ -276,7 +276,8 @@ struct CompressorRack::Impl
     //==============================================================================
     Impl()
     {
-        initialiseSmoothers();
+        configureSmoothers();
+        snapSmoothersToInitialValues();
     }
 
     //==============================================================================
@@ -302,7 +303,7 @@ struct CompressorRack::Impl
         keyDelay.prepare (channels, delaySamples);
         vcaDelay.prepare (channels, delaySamples);
 
-        initialiseSmoothers();
+        configureSmoothers();
 
         const auto rate = static_cast<double> (static_cast<float> (sampleRate));
         baseRate.ms8 = coefficientForMs (8.0, rate);
@@ -332,13 +333,7 @@ struct CompressorRack::Impl
         vcaDetector = {};
         lastKeyHighPassHz = -1.0f;
 
-        for (int m = 0; m < numModes; ++m)
-            for (int k = 0; k < numModeControls; ++k)
-                modeSmoothers[(size_t) m][(size_t) k].snap (modeInitialValues[(size_t) m][(size_t) k]);
-
-        for (size_t k = 0; k < controls.size(); ++k)
-            controls[k].snap (controlInitialValues[k]);
-
+        snapSmoothersToInitialValues();
         settleOnMode (Mode::FET);
         primed = false;
         gainReductionDb.store (0.0f, std::memory_order_relaxed);
@@ -372,10 +367,14 @@ struct CompressorRack::Impl
         callPeakReductionDb = 0.0f;
         lastReductionDb = 0.0f;
 
+        // While the external key is fully faded out it contributes nothing, so it is not read.
+        const auto& externalKey = controls[externalKeyControl];
+        const auto keyInUse = externalKeyAvailable && (externalKey.current != 0.0f || externalKey.target != 0.0f);
+
         for (int offset = 0; offset < numSamples; offset += maximumBlock)
         {
             const auto count = std::min (numSamples - offset, maximumBlock);
-            processSubBlock (buffer, externalKeyAvailable ? sidechain : nullptr, p.vcaAutoRelease, ch, offset, count);
+            processSubBlock (buffer, keyInUse ? sidechain : nullptr, p.vcaAutoRelease, ch, offset, count);
         }
 
         // Channels the rack was not prepared for get a defined result: silence.
@@ -770,6 +769,7 @@ struct CompressorRack::Impl
     void runVcaPath (int ch, int count) noexcept
     {
         const auto* reduction = controlArrays[vcaReduction].data();
+        const auto delayed = getLatency() > 0;
 
         for (int j = 0; j < count; ++j)
         {
@@ -778,7 +778,7 @@ struct CompressorRack::Impl
             for (int c = 0; c < ch; ++c)
             {
                 const auto y = sanitiseSample (inputCopy.getSample (c, j) * gain);
-                vcaOutput.setSample (c, j, getLatency() > 0 ? sanitiseSample (vcaDelay.push (c, y)) : y);
+                vcaOutput.setSample (c, j, delayed ? sanitiseSample (vcaDelay.push (c, y)) : y);
             }
 
             vcaDelay.advance();
@@ -835,7 +835,7 @@ struct CompressorRack::Impl
     //==============================================================================
     int getLatency() const noexcept { return latency.load (std::memory_order_relaxed); }
 
-    void initialiseSmoothers() noexcept
+    void configureSmoothers() noexcept
     {
         for (auto& mode : modeSmoothers)
             for (auto& smoother : mode)
@@ -843,10 +843,13 @@ struct CompressorRack::Impl
 
         for (size_t k = 0; k < controls.size(); ++k)
             controls[k].configure (sampleRate, controlLengthsMs[k]);
+    }
 
-        for (int m = 0; m < numModes; ++m)
-            for (int k = 0; k < numModeControls; ++k)
-                modeSmoothers[(size_t) m][(size_t) k].snap (modeInitialValues[(size_t) m][(size_t) k]);
+    void snapSmoothersToInitialValues() noexcept
+    {
+        for (size_t m = 0; m < modeSmoothers.size(); ++m)
+            for (size_t k = 0; k < modeSmoothers[m].size(); ++k)
+                modeSmoothers[m][k].snap (modeInitialValues[m][k]);
 
         for (size_t k = 0; k < controls.size(); ++k)
             controls[k].snap (controlInitialValues[k]);

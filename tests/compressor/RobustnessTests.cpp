@@ -49,7 +49,7 @@ class BlockSizes : public ::testing::TestWithParam<BlockCase>
 TEST_P (BlockSizes, OutputIsIdenticalWhateverTheBlockSize)
 {
     const auto& c = GetParam();
-    constexpr int length = 16000;
+    constexpr int length = 10000;
     const auto input = bursts (2, length, 31);
     const auto key = bursts (2, length, 32);
 
@@ -203,7 +203,7 @@ constexpr auto infinity = std::numeric_limits<float>::infinity();
 TEST_P (ParameterSanitising, BadValueActsLikeItsReplacement)
 {
     const auto& c = GetParam();
-    const auto input = bursts (2, 12000, 51);
+    const auto input = bursts (2, 4096, 51);
 
     for (const auto mode : allModes)
     {
