@@ -21,13 +21,25 @@ float dcBlockerCoefficient (float rate) noexcept
     return std::exp (-2.0f * static_cast<float> (twoPi) / rate);
 }
 
+/** u^3.15 for a gate drive u of 0..1, through log2 and exp2, which together cost well under half
+    of a pow. */
+inline float drivePower (float u) noexcept
+{
+    return std::exp2 (3.15f * std::log2 (std::min (u, 1.0f)));
+}
+
 /** FET channel resistance in ohms for a normalised gate drive u. */
 inline float fetChannelResistance (float u) noexcept
 {
-    if (u < 0.0f)
-        return 2222222.25f;
+    return u < 0.0f ? 2222222.25f : 1.6e6f / (1420.0f * drivePower (u) + 0.72f);
+}
 
-    return 1.6e6f / (1420.0f * std::pow (std::min (u, 1.0f), 3.15f) + 0.72f);
+/** The reciprocal of fetChannelResistance with the resistance held to 620 Ohm..2.2 MOhm, without
+    its division: the divider solves for the conductance anyway. */
+inline float fetChannelConductance (float u) noexcept
+{
+    constexpr auto lowest = 1.0f / 2.2e6f, highest = 1.0f / 620.0f;
+    return u < 0.0f ? lowest : std::clamp ((1420.0f * drivePower (u) + 0.72f) * (1.0f / 1.6e6f), lowest, highest);
 }
 
 inline float sanitiseReduction (float g) noexcept
@@ -187,10 +199,10 @@ float FetCell::process (float x, float ctl, float correction, float depth, float
         const auto absV = std::abs (v);
         const auto drive = (2.45f + 2.14f * ctl - 2.38f + 0.01f * ctl * slowEnvelope
                             + depth * (0.01f * v + 0.004f * s1) - 0.02f * absV)
-                         / 2.45f;
-        const auto resistance = std::clamp (fetChannelResistance (drive), 620.0f, 2.2e6f);
-        const auto conductance = (1.0f + depth * (0.004f * s1 + 0.014f * absV + 0.01f * ctl * v)) / resistance;
-        const auto current = v * conductance + v / 47000.0f + (v - x) / 27000.0f;
+                         * (1.0f / 2.45f);
+        const auto conductance = (1.0f + depth * (0.004f * s1 + 0.014f * absV + 0.01f * ctl * v))
+                               * fetChannelConductance (drive);
+        const auto current = v * conductance + v * (1.0f / 47000.0f) + (v - x) * (1.0f / 27000.0f);
         const auto sigma = v >= 0.0f ? 0.014f : -0.014f;
         // 5.83136316e-5 is 1/47000 + 1/27000.
         const auto slope = std::max (v * depth * conductance * (0.01f * ctl + sigma) + conductance + 5.83136316e-5f,
@@ -218,7 +230,7 @@ float FetCell::process (float x, float ctl, float correction, float depth, float
     if (! std::isfinite (s3))
         s3 = 0.0;
 
-    const auto out = y / dividerAtRest * correction;
+    const auto out = y * (1.0f / dividerAtRest) * correction;
     const auto blocked = dc.process (out);
 
     // Idle, the audio passes untouched while the memories keep tracking it.
@@ -266,20 +278,26 @@ void FetEngine::process (const juce::AudioBuffer<float>& input, int activeChanne
     const auto numChannels = std::min (stage.channels, static_cast<int> (block.getNumChannels()));
     const auto data = channelPointers (block, numChannels);
 
+    // The control holds each base-rate value for two oversampled samples, so the table look-up
+    // is only redone when it changes.
+    auto g = -1.0f, ctl = 0.0f, correction = 1.0f, depth = 0.0f;
+
     for (int n = 0; n < numOversampled; ++n)
     {
-        const auto g = sanitiseReduction (stage.control[(size_t) n]);
+        if (const auto next = sanitiseReduction (stage.control[(size_t) n]); next != g)
+        {
+            g = next;
 
-        // Linear interpolation between the table rows around g.
-        const auto position = g * 512.0f / largestGainReductionDb;
-        const auto whole = static_cast<int> (position);
-        const auto i = std::clamp (whole, 0, 512);
-        const auto j = std::min (std::max (whole, 0), 511) + 1;
-        const auto f = position - static_cast<float> (i);
-        const auto ctl = controlTable[(size_t) i] + (controlTable[(size_t) j] - controlTable[(size_t) i]) * f;
-        const auto correction = correctionTable[(size_t) i]
-                              + (correctionTable[(size_t) j] - correctionTable[(size_t) i]) * f;
-        const auto depth = std::min (g / 12.0f, 1.0f);
+            // Linear interpolation between the table rows around g.
+            const auto position = g * 512.0f / largestGainReductionDb;
+            const auto whole = static_cast<int> (position);
+            const auto i = std::clamp (whole, 0, 512);
+            const auto j = std::min (std::max (whole, 0), 511) + 1;
+            const auto f = position - static_cast<float> (i);
+            ctl = controlTable[(size_t) i] + (controlTable[(size_t) j] - controlTable[(size_t) i]) * f;
+            correction = correctionTable[(size_t) i] + (correctionTable[(size_t) j] - correctionTable[(size_t) i]) * f;
+            depth = std::min (g / 12.0f, 1.0f);
+        }
 
         for (int c = 0; c < numChannels; ++c)
         {
@@ -320,9 +338,25 @@ void TubeEngine::process (const juce::AudioBuffer<float>& input, int activeChann
     const auto numChannels = std::min (stage.channels, static_cast<int> (block.getNumChannels()));
     const auto data = channelPointers (block, numChannels);
 
+    // The curve's terms only change with the control, which holds each base-rate value for two
+    // oversampled samples.
+    auto g = -1.0f, gain = 1.0f, depth = 0.0f, bias = 0.0f, restOutput = 0.0f, drive = 0.0f, norm = 1.0f,
+         blockedShare = 0.0f;
+
     for (int n = 0; n < numOversampled; ++n)
     {
-        const auto g = sanitiseReduction (stage.control[(size_t) n]);
+        if (const auto next = sanitiseReduction (stage.control[(size_t) n]); next != g)
+        {
+            g = next;
+            gain = decibelsToGainLimited (-g);
+            depth = std::min (g / 12.0f, 1.0f);
+            bias = 0.08f * depth + 0.03f;
+            restOutput = std::tanh (bias);
+            drive = 0.32f * depth + 0.22f;
+            // Normalises the biased curve to unit slope at rest, so only its bend is blended in.
+            norm = std::max ((1.0f - restOutput * restOutput) * drive, 1.0e-4f);
+            blockedShare = std::min (2.0f * g, 1.0f);
+        }
 
         if (g < idleGainReductionDb)
         {
@@ -336,15 +370,6 @@ void TubeEngine::process (const juce::AudioBuffer<float>& input, int activeChann
 
             continue;
         }
-
-        const auto gain = decibelsToGainLimited (-g);
-        const auto depth = std::min (g / 12.0f, 1.0f);
-        const auto bias = 0.08f * depth + 0.03f;
-        const auto restOutput = std::tanh (bias);
-        const auto drive = 0.32f * depth + 0.22f;
-        // Normalises the biased curve to unit slope at rest, so only its bend is blended in.
-        const auto norm = std::max ((1.0f - restOutput * restOutput) * drive, 1.0e-4f);
-        const auto blockedShare = std::min (2.0f * g, 1.0f);
 
         for (int c = 0; c < numChannels; ++c)
         {
