@@ -188,28 +188,53 @@ void FetCell::reset() noexcept
     s3 = 0.0;
 }
 
-float FetCell::process (float x, float ctl, float correction, float depth, float g) noexcept
+/** Solves the dividers of numCells channels for their node voltages: two Newton steps each, all
+    with the memories from before this sample. The channels go side by side so that their
+    independent (and division-bound) steps overlap in the processor. */
+template <size_t numCells>
+std::array<float, numCells> solveDividers (const std::array<FetCell, 2>& cells, const std::array<float, numCells>& x,
+                                           float ctl, float depth) noexcept
 {
-    const auto slowEnvelope = static_cast<float> (s3);
-    auto v = dividerAtRest * x;
+    std::array<float, numCells> v {}, slowEnvelope {}, fast {};
 
-    // Two Newton steps on the node voltage v, both with the memories from before this sample.
-    for (int step = 0; step < 2; ++step)
+    for (size_t c = 0; c < numCells; ++c)
     {
-        const auto absV = std::abs (v);
-        const auto drive = (2.45f + 2.14f * ctl - 2.38f + 0.01f * ctl * slowEnvelope
-                            + depth * (0.01f * v + 0.004f * s1) - 0.02f * absV)
-                         * (1.0f / 2.45f);
-        const auto conductance = (1.0f + depth * (0.004f * s1 + 0.014f * absV + 0.01f * ctl * v))
-                               * fetChannelConductance (drive);
-        const auto current = v * conductance + v * (1.0f / 47000.0f) + (v - x) * (1.0f / 27000.0f);
-        const auto sigma = v >= 0.0f ? 0.014f : -0.014f;
-        // 5.83136316e-5 is 1/47000 + 1/27000.
-        const auto slope = std::max (v * depth * conductance * (0.01f * ctl + sigma) + conductance + 5.83136316e-5f,
-                                     1.0e-7f);
-        v -= current / slope;
+        v[c] = dividerAtRest * x[c];
+        slowEnvelope[c] = static_cast<float> (cells[c].s3);
+        fast[c] = cells[c].s1;
     }
 
+    for (int step = 0; step < 2; ++step)
+    {
+        std::array<float, numCells> conductance {};
+
+        for (size_t c = 0; c < numCells; ++c)
+        {
+            const auto absV = std::abs (v[c]);
+            const auto drive = (2.45f + 2.14f * ctl - 2.38f + 0.01f * ctl * slowEnvelope[c]
+                                + depth * (0.01f * v[c] + 0.004f * fast[c]) - 0.02f * absV)
+                             * (1.0f / 2.45f);
+            conductance[c] = (1.0f + depth * (0.004f * fast[c] + 0.014f * absV + 0.01f * ctl * v[c]))
+                           * fetChannelConductance (drive);
+        }
+
+        for (size_t c = 0; c < numCells; ++c)
+        {
+            const auto current = v[c] * conductance[c] + v[c] * (1.0f / 47000.0f) + (v[c] - x[c]) * (1.0f / 27000.0f);
+            const auto sigma = v[c] >= 0.0f ? 0.014f : -0.014f;
+            // 5.83136316e-5 is 1/47000 + 1/27000.
+            const auto slope = std::max (v[c] * depth * conductance[c] * (0.01f * ctl + sigma) + conductance[c]
+                                             + 5.83136316e-5f,
+                                         1.0e-7f);
+            v[c] -= current / slope;
+        }
+    }
+
+    return v;
+}
+
+float FetCell::finish (float x, float v, float ctl, float correction, float depth, float g) noexcept
+{
     s2 = c1 * s2 + (1.0f - c1) * v;
     const auto y = v - 0.008f * depth * ctl * (v - s2);
 
@@ -299,10 +324,19 @@ void FetEngine::process (const juce::AudioBuffer<float>& input, int activeChanne
             depth = std::min (g / 12.0f, 1.0f);
         }
 
-        for (int c = 0; c < numChannels; ++c)
+        if (numChannels == 2)
         {
-            auto& sample = data[(size_t) c][n];
-            sample = sanitiseSample (cells[(size_t) c].process (sanitiseSample (sample), ctl, correction, depth, g));
+            const std::array<float, 2> x { sanitiseSample (data[0][n]), sanitiseSample (data[1][n]) };
+            const auto v = solveDividers (cells, x, ctl, depth);
+
+            for (size_t c = 0; c < 2; ++c)
+                data[c][n] = sanitiseSample (cells[c].finish (x[c], v[c], ctl, correction, depth, g));
+        }
+        else
+        {
+            const std::array<float, 1> x { sanitiseSample (data[0][n]) };
+            const auto v = solveDividers (cells, x, ctl, depth);
+            data[0][n] = sanitiseSample (cells[0].finish (x[0], v[0], ctl, correction, depth, g));
         }
     }
 
