@@ -263,7 +263,13 @@ struct CompressorRack::Impl
 {
     //==============================================================================
     // Smoother slots, grouped per character (ratio, attack, release) and for the shared controls.
-    enum ModeControl { ratioControl, attackControl, releaseControl, numModeControls };
+    enum ModeControl
+    {
+        ratioControl,
+        attackControl,
+        releaseControl,
+        numModeControls
+    };
 
     enum Control
     {
@@ -285,14 +291,34 @@ struct CompressorRack::Impl
     static constexpr int vcaIndex = static_cast<int> (Mode::VCA);
 
     // Control arrays per sample of a sub-block.
-    enum ControlArray { fetReduction, tubeReduction, vcaReduction, makeupGain, mixAmount, enabledAmount, keyListenAmount, numControlArrays };
+    enum ControlArray
+    {
+        fetReduction,
+        tubeReduction,
+        vcaReduction,
+        makeupGain,
+        mixAmount,
+        enabledAmount,
+        keyListenAmount,
+        numControlArrays
+    };
 
     static constexpr std::array<std::array<float, numModeControls>, numModes> modeInitialValues {
         { { 4.0f, 0.2f, 250.0f }, { 3.0f, 10.0f, 350.0f }, { 2.0f, 18.0f, 180.0f } }
     };
-    static constexpr std::array<float, numControls> controlInitialValues { -18.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 80.0f, 0.0f, 1.0f };
-    static constexpr std::array<double, numControls> controlLengthsMs { 20.0, 20.0, 20.0, 10.0, 20.0, 8.0, 20.0, 20.0, 20.0 };
-    static constexpr std::array<float, numControlArrays> controlArrayInitialValues { 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f };
+    // In the order of Control: threshold, makeup, mix, enabled, external key, key listen, key
+    // high-pass frequency, key high-pass on, key gain.
+    static constexpr std::array<float, numControls> controlInitialValues {
+        -18.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 80.0f, 0.0f, 1.0f
+    };
+    static constexpr std::array<double, numControls> controlLengthsMs {
+        20.0, 20.0, 20.0, 10.0, 20.0, 8.0, 20.0, 20.0, 20.0
+    };
+
+    // In the order of ControlArray.
+    static constexpr std::array<float, numControlArrays> controlArrayInitialValues {
+        0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f
+    };
 
     //==============================================================================
     // Detector states are double: in float, a long release at a high rate stops a few tenths of
@@ -396,7 +422,8 @@ struct CompressorRack::Impl
     }
 
     //==============================================================================
-    void process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* sidechain, const Parameters& parameters)
+    void process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* sidechain,
+                  const Parameters& parameters)
     {
         juce::ScopedNoDenormals noDenormals;
 
@@ -410,8 +437,8 @@ struct CompressorRack::Impl
         }
 
         const auto p = sanitiseParameters (parameters);
-        const auto externalKeyAvailable = sidechain != nullptr && sidechain->getNumChannels() > 0
-                                       && sidechain->getNumSamples() > 0;
+        const auto externalKeyAvailable =
+            sidechain != nullptr && sidechain->getNumChannels() > 0 && sidechain->getNumSamples() > 0;
         const auto snap = ! primed;
 
         if (snap)
@@ -577,7 +604,8 @@ struct CompressorRack::Impl
 
     /** The key road, the delayed dry and key signals, the three detectors and the per-sample
         control arrays. */
-    void runControlPath (const juce::AudioBuffer<float>* sidechain, bool autoRelease, int ch, int offset, int count) noexcept
+    void runControlPath (const juce::AudioBuffer<float>* sidechain, bool autoRelease, int ch, int offset,
+                         int count) noexcept
     {
         const auto rate = static_cast<float> (sampleRate);
         const auto sidechainSamples = sidechain != nullptr ? sidechain->getNumSamples() : 0;
@@ -618,7 +646,8 @@ struct CompressorRack::Impl
             if (f != lastKeyHighPassHz)
             {
                 lastKeyHighPassHz = f;
-                keyHighPassCoefficient = onePoleCoefficient (static_cast<double> (static_cast<float> (twoPi) * f / rate));
+                keyHighPassCoefficient =
+                    onePoleCoefficient (static_cast<double> (static_cast<float> (twoPi) * f / rate));
             }
 
             std::array<float, 2> key {};
@@ -659,10 +688,10 @@ struct CompressorRack::Impl
             const auto& tube = modeValues[tubeIndex];
             const auto& vca = modeValues[vcaIndex];
 
-            fetReductionDb[j] = updateFetDetector (keyPeak, threshold, fet[ratioControl], fet[attackControl],
-                                                   fet[releaseControl]);
-            tubeReductionDb[j] = updateTubeDetector (key, ch, threshold, tube[ratioControl], tube[attackControl],
-                                                     tube[releaseControl]);
+            fetReductionDb[j] =
+                updateFetDetector (keyPeak, threshold, fet[ratioControl], fet[attackControl], fet[releaseControl]);
+            tubeReductionDb[j] =
+                updateTubeDetector (key, ch, threshold, tube[ratioControl], tube[attackControl], tube[releaseControl]);
             vcaReductionDb[j] = updateVcaDetector (key, ch, threshold, vca[ratioControl], vca[attackControl],
                                                    vca[releaseControl], autoRelease);
 
@@ -680,10 +709,7 @@ struct CompressorRack::Impl
     }
 
     //==============================================================================
-    double coefficient (double timeMs) const noexcept
-    {
-        return coefficientForMs (timeMs, detectorRate);
-    }
+    double coefficient (double timeMs) const noexcept { return coefficientForMs (timeMs, detectorRate); }
 
     /** Peak detector with a program-dependent release; returns the smoothed reduction in dB. */
     float updateFetDetector (float level, float thresholdDb, float ratio, float attackMs, float releaseMs) noexcept
@@ -698,15 +724,15 @@ struct CompressorRack::Impl
         d.envelope = envelopeCoefficient * d.envelope + (1.0 - envelopeCoefficient) * level;
 
         // The FET detector reads 1.6 dB low.
-        const auto levelDbValue = d.envelope > 1.0e-6 && std::isfinite (d.envelope) ? levelDb (d.envelope, -120.0) - 1.6
-                                                                                     : -121.6;
+        const auto levelDbValue =
+            d.envelope > 1.0e-6 && std::isfinite (d.envelope) ? levelDb (d.envelope, -120.0) - 1.6 : -121.6;
         const auto r = std::max (finiteOr (static_cast<double> (ratio), 1.0), 1.0);
         d.ratioTerms.update (r);
         auto staticReduction = 0.0;
 
         if (r > 1.0001 && levelDbValue > -119.0)
-            staticReduction = d.ratioTerms.slope
-                            * kneeDb (levelDbValue - usableThresholdDb (thresholdDb), d.ratioTerms.kneeWidthDb);
+            staticReduction =
+                d.ratioTerms.slope * kneeDb (levelDbValue - usableThresholdDb (thresholdDb), d.ratioTerms.kneeWidthDb);
 
         staticReduction = std::clamp (finiteOr (staticReduction, 0.0), 0.0, 30.0);
 
@@ -832,9 +858,12 @@ struct CompressorRack::Impl
             level = std::max ({ level, peakShare * absX + (1.0 - peakShare) * rmsFast, 0.88 * rmsSlow, rmsFast });
         }
 
-        const auto fastCoefficient = level > d.fastEnvelope ? d.attack.get (static_cast<double> (attackMs), detectorRate)
-                                   : autoRelease             ? baseRate.ms60
-                                                             : d.release.get (static_cast<double> (releaseMs), detectorRate);
+        auto fastCoefficient = baseRate.ms60;
+
+        if (level > d.fastEnvelope)
+            fastCoefficient = d.attack.get (static_cast<double> (attackMs), detectorRate);
+        else if (! autoRelease)
+            fastCoefficient = d.release.get (static_cast<double> (releaseMs), detectorRate);
         d.fastEnvelope = fastCoefficient * d.fastEnvelope + (1.0 - fastCoefficient) * level;
 
         const auto slowCoefficient = level > d.slowEnvelope ? baseRate.ms250 : baseRate.ms1200;
@@ -908,9 +937,9 @@ struct CompressorRack::Impl
         for (int j = 0; j < count; ++j)
         {
             const auto& w = advanceCrossfade();
-            const auto reduction = (fetReductionDb[j] * w[fetIndex] + tubeReductionDb[j] * w[tubeIndex]
-                                    + vcaReductionDb[j] * w[vcaIndex])
-                                 * enabled[j];
+            const auto reduction =
+                (fetReductionDb[j] * w[fetIndex] + tubeReductionDb[j] * w[tubeIndex] + vcaReductionDb[j] * w[vcaIndex])
+                * enabled[j];
             callPeakReductionDb = std::max (callPeakReductionDb, reduction);
             lastReductionDb = reduction;
 
@@ -919,7 +948,8 @@ struct CompressorRack::Impl
             for (size_t c = 0; c < (size_t) ch; ++c)
             {
                 const auto d = dryData[c][j];
-                const auto wet = (fet[c][j] * w[fetIndex] + tube[c][j] * w[tubeIndex] + vca[c][j] * w[vcaIndex]) * makeup[j];
+                const auto wet =
+                    (fet[c][j] * w[fetIndex] + tube[c][j] * w[tubeIndex] + vca[c][j] * w[vcaIndex]) * makeup[j];
                 auto o = d + (wet - d) * blend;
                 o += (keyData[c][j] - o) * keyListen[j];
                 out[c][j] = sanitiseSample (o);
@@ -994,7 +1024,10 @@ struct CompressorRack::Impl
 };
 
 //==============================================================================
-CompressorRack::CompressorRack() : impl (std::make_unique<Impl>()) {}
+CompressorRack::CompressorRack()
+    : impl (std::make_unique<Impl>())
+{
+}
 
 CompressorRack::~CompressorRack() = default;
 

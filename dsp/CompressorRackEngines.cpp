@@ -67,8 +67,7 @@ float fetDividerGain (float c) noexcept
     const auto u = c < 0.0f ? 0.0285714f : (std::min (c, 1.0f) * 2.14f - 2.38f + 2.45f) / 2.45f;
     const auto channel = fetChannelResistance (u);
     // 611.927734 is 620 Ohm in parallel with 47 kOhm.
-    const auto parallel = channel < 620.0f ? 611.927734f
-                                           : 1.0f / (1.0f / std::min (channel, 2.2e6f) + 2.12765954e-5f);
+    const auto parallel = channel < 620.0f ? 611.927734f : 1.0f / (1.0f / std::min (channel, 2.2e6f) + 2.12765954e-5f);
     return std::clamp (parallel / (parallel + 27000.0f) / dividerAtRest, 1.0e-5f, 1.0f);
 }
 
@@ -144,9 +143,8 @@ juce::dsp::AudioBlock<float> OversampledStage::upsample (const juce::AudioBuffer
             engineBuffer.clear (c, 0, numSamples);
     }
 
-    const juce::dsp::AudioBlock<const float> block (engineBuffer.getArrayOfReadPointers(),
-                                                    static_cast<size_t> (channels), 0,
-                                                    static_cast<size_t> (numSamples));
+    const juce::dsp::AudioBlock<const float> block (
+        engineBuffer.getArrayOfReadPointers(), static_cast<size_t> (channels), 0, static_cast<size_t> (numSamples));
     return oversampler->processSamplesUp (block);
 }
 
@@ -223,9 +221,8 @@ std::array<float, numCells> solveDividers (const std::array<FetCell, 2>& cells, 
             const auto current = v[c] * conductance[c] + v[c] * (1.0f / 47000.0f) + (v[c] - x[c]) * (1.0f / 27000.0f);
             const auto sigma = v[c] >= 0.0f ? 0.014f : -0.014f;
             // 5.83136316e-5 is 1/47000 + 1/27000.
-            const auto slope = std::max (v[c] * depth * conductance[c] * (0.01f * ctl + sigma) + conductance[c]
-                                             + 5.83136316e-5f,
-                                         1.0e-7f);
+            const auto slope = std::max (
+                v[c] * depth * conductance[c] * (0.01f * ctl + sigma) + conductance[c] + 5.83136316e-5f, 1.0e-7f);
             v[c] -= current / slope;
         }
     }

@@ -73,8 +73,8 @@ FloatType onePoleCoefficient (FloatType x) noexcept
     const auto x2 = x * x;
     const auto x3 = x2 * x;
     const auto numerator = FloatType (120) - FloatType (60) * x + FloatType (12) * x2 - x3;
-    const auto denominator = std::max (FloatType (120) + FloatType (60) * x + FloatType (12) * x2 + x3,
-                                       FloatType (1.0e-6));
+    const auto denominator =
+        std::max (FloatType (120) + FloatType (60) * x + FloatType (12) * x2 + x3, FloatType (1.0e-6));
     const auto r = numerator / denominator;
     return r < FloatType (0) ? FloatType (0) : std::min (r, FloatType (1));
 }

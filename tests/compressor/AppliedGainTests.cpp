@@ -22,7 +22,8 @@ TEST (AppliedGain, VcaOutputIsTheInputScaledByTheMeteredReductionAtTheLatency)
 
     // Noise bursts moving between -40 and 0 dBFS, so the reduction moves all the time.
     const auto carrier = noise (2, length, 1.0f, 7);
-    const auto input = makeAudio (2, length, [&] (int c, int i)
+    const auto input = makeAudio (2, length,
+                                  [&] (int c, int i)
                                   {
                                       const auto envelope = 0.5 + 0.5 * std::sin (2.0 * pi * 3.0 * i / rate);
                                       return carrier[(size_t) c][(size_t) i] * dbToGain (-40.0 + 40.0 * envelope);
@@ -92,7 +93,8 @@ TEST_P (EngineAppliedGain, MatchesTheMeterAtLowLevel)
     const auto latency = rack.getLatencySamples();
 
     // The output of the window is the input from one latency earlier, scaled by the meter then.
-    const auto outputDb = gainToDb (rms (output[0], latency, window) / rms (input[0], settle, settle + window - latency));
+    const auto outputDb =
+        gainToDb (rms (output[0], latency, window) / rms (input[0], settle, settle + window - latency));
     double meanReduction = 0.0;
 
     for (int i = 0; i < window - latency; ++i)
@@ -102,13 +104,10 @@ TEST_P (EngineAppliedGain, MatchesTheMeterAtLowLevel)
     EXPECT_NEAR (-outputDb, meanReduction, 0.2);
 }
 
-INSTANTIATE_TEST_SUITE_P (Characters, EngineAppliedGain,
-                          ::testing::Values (EngineGainCase { Mode::FET, 2.0f, -40.0f },
-                                             EngineGainCase { Mode::FET, 4.0f, -35.0f },
-                                             EngineGainCase { Mode::FET, 8.0f, -30.0f },
-                                             EngineGainCase { Mode::FET, 20.0f, -25.0f },
-                                             EngineGainCase { Mode::FET, 20.0f, -12.0f },
-                                             EngineGainCase { Mode::TUBE, 2.0f, -40.0f },
-                                             EngineGainCase { Mode::TUBE, 4.0f, -35.0f },
-                                             EngineGainCase { Mode::TUBE, 10.0f, -30.0f },
-                                             EngineGainCase { Mode::TUBE, 20.0f, -25.0f }));
+INSTANTIATE_TEST_SUITE_P (
+    Characters, EngineAppliedGain,
+    ::testing::Values (EngineGainCase { Mode::FET, 2.0f, -40.0f }, EngineGainCase { Mode::FET, 4.0f, -35.0f },
+                       EngineGainCase { Mode::FET, 8.0f, -30.0f }, EngineGainCase { Mode::FET, 20.0f, -25.0f },
+                       EngineGainCase { Mode::FET, 20.0f, -12.0f }, EngineGainCase { Mode::TUBE, 2.0f, -40.0f },
+                       EngineGainCase { Mode::TUBE, 4.0f, -35.0f }, EngineGainCase { Mode::TUBE, 10.0f, -30.0f },
+                       EngineGainCase { Mode::TUBE, 20.0f, -25.0f }));

@@ -21,7 +21,10 @@ struct RampCase
     bool throughKeyDelay = false; // the change acts on the key, which reaches the output one latency later
 };
 
-void PrintTo (const RampCase& c, std::ostream* os) { *os << c.name << " at " << c.sampleRate << " Hz"; }
+void PrintTo (const RampCase& c, std::ostream* os)
+{
+    *os << c.name << " at " << c.sampleRate << " Hz";
+}
 
 class ControlRamp : public ::testing::TestWithParam<RampCase>
 {
@@ -43,7 +46,8 @@ TEST_P (ControlRamp, TakesTheStatedNumberOfSamples)
     c.before (p);
     const auto delay = c.throughKeyDelay ? rack.getLatencySamples() : 0;
     const auto input = makeAudio (1, settle + delay + length + 64, [] (int, int) { return quietDc; });
-    const auto output = render (rack, input, p, 256, nullptr, [&] (int start, Rack::Parameters& q)
+    const auto output = render (rack, input, p, 256, nullptr,
+                                [&] (int start, Rack::Parameters& q)
                                 {
                                     if (start == settle)
                                         c.after (q);
@@ -61,23 +65,24 @@ TEST_P (ControlRamp, TakesTheStatedNumberOfSamples)
 
 INSTANTIATE_TEST_SUITE_P (
     Controls, ControlRamp,
-    ::testing::Values (
-        RampCase { "makeup", 48000.0, 20.0, [] (Rack::Parameters&) {}, [] (Rack::Parameters& p) { p.makeupDb = 12.0f; },
-                   [] (float y) { return gainToDb (y / quietDc) / 12.0; } },
-        RampCase { "makeup", 96000.0, 20.0, [] (Rack::Parameters&) {}, [] (Rack::Parameters& p) { p.makeupDb = 12.0f; },
-                   [] (float y) { return gainToDb (y / quietDc) / 12.0; } },
-        RampCase { "mix", 48000.0, 20.0, [] (Rack::Parameters& p) { p.makeupDb = 12.0f; },
-                   [] (Rack::Parameters& p) { p.mix = 0.0f; },
-                   [] (float y) { return 1.0 - (y / quietDc - 1.0) / (dbToGain (12.0) - 1.0); } },
-        RampCase { "enable", 48000.0, 10.0, [] (Rack::Parameters& p) { p.makeupDb = 12.0f; },
-                   [] (Rack::Parameters& p) { p.enabled = false; },
-                   [] (float y) { return 1.0 - (y / quietDc - 1.0) / (dbToGain (12.0) - 1.0); } },
-        RampCase { "key listen", 48000.0, 8.0, [] (Rack::Parameters& p) { p.scGainDb = -20.0f; },
-                   [] (Rack::Parameters& p) { p.keyListen = true; },
-                   [] (float y) { return (1.0 - y / quietDc) / 0.9; } },
-        RampCase { "key gain", 48000.0, 20.0, [] (Rack::Parameters& p) { p.keyListen = true; },
-                   [] (Rack::Parameters& p) { p.scGainDb = -20.0f; },
-                   [] (float y) { return (1.0 - y / quietDc) / 0.9; }, true } ));
+    ::testing::Values (RampCase { "makeup", 48000.0, 20.0, [] (Rack::Parameters&) {},
+                                  [] (Rack::Parameters& p) { p.makeupDb = 12.0f; },
+                                  [] (float y) { return gainToDb (y / quietDc) / 12.0; } },
+                       RampCase { "makeup", 96000.0, 20.0, [] (Rack::Parameters&) {},
+                                  [] (Rack::Parameters& p) { p.makeupDb = 12.0f; },
+                                  [] (float y) { return gainToDb (y / quietDc) / 12.0; } },
+                       RampCase { "mix", 48000.0, 20.0, [] (Rack::Parameters& p) { p.makeupDb = 12.0f; },
+                                  [] (Rack::Parameters& p) { p.mix = 0.0f; },
+                                  [] (float y) { return 1.0 - (y / quietDc - 1.0) / (dbToGain (12.0) - 1.0); } },
+                       RampCase { "enable", 48000.0, 10.0, [] (Rack::Parameters& p) { p.makeupDb = 12.0f; },
+                                  [] (Rack::Parameters& p) { p.enabled = false; },
+                                  [] (float y) { return 1.0 - (y / quietDc - 1.0) / (dbToGain (12.0) - 1.0); } },
+                       RampCase { "key listen", 48000.0, 8.0, [] (Rack::Parameters& p) { p.scGainDb = -20.0f; },
+                                  [] (Rack::Parameters& p) { p.keyListen = true; },
+                                  [] (float y) { return (1.0 - y / quietDc) / 0.9; } },
+                       RampCase { "key gain", 48000.0, 20.0, [] (Rack::Parameters& p) { p.keyListen = true; },
+                                  [] (Rack::Parameters& p) { p.scGainDb = -20.0f; },
+                                  [] (float y) { return (1.0 - y / quietDc) / 0.9; }, true }));
 
 //==============================================================================
 // A fresh rack must apply its first parameters at once: no ramp from the construction values
@@ -126,7 +131,8 @@ TEST (Priming, ResetEqualsAFreshRack)
 
     Rack used;
     used.prepare (rate, 300, 2);
-    render (used, busy, first, 300, &busy, [] (int start, Rack::Parameters& q)
+    render (used, busy, first, 300, &busy,
+            [] (int start, Rack::Parameters& q)
             {
                 if (start >= 4500)
                     q.mode = Mode::VCA; // leaves a crossfade running
@@ -146,8 +152,8 @@ namespace
 
 /** Settles on a steady (DC) key at levelA, then steps to levelB and returns the meter per
     sample from the step on. */
-std::vector<float> meterAfterStep (Rack& rack, const Rack::Parameters& p, double sampleRate, float levelA,
-                                   float levelB, int samplesAfter)
+std::vector<float> meterAfterStep (Rack& rack, const Rack::Parameters& p, double sampleRate, float levelA, float levelB,
+                                   int samplesAfter)
 {
     const auto settle = makeAudio (1, static_cast<int> (2.0 * sampleRate), [&] (int, int) { return levelA; });
     render (rack, settle, p, 512);
@@ -183,7 +189,8 @@ TEST (Envelopes, VcaAttackAndReleaseHaveTheirTimeConstants)
     {
         float timeMs;
         bool rising;
-    } cases[] = { { 100.0f, true }, { 60.0f, true }, { 30.0f, true }, { 1000.0f, false }, { 600.0f, false }, { 100.0f, false } };
+    } cases[] = { { 100.0f, true },   { 60.0f, true },   { 30.0f, true },
+                  { 1000.0f, false }, { 600.0f, false }, { 100.0f, false } };
 
     for (const auto& c : cases)
     {
