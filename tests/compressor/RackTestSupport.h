@@ -192,13 +192,4 @@ inline double magnitudeDb (const std::vector<double>& h, double frequencyHz, dou
     return 10.0 * std::log10 (re * re + im * im);
 }
 
-//==============================================================================
-/** Counts heap allocations on all threads while enabled (global operator new is replaced in this
-    test binary). */
-struct AllocationCounter
-{
-    static void start();
-    static long stop();
-};
-
 } // namespace rack_test

@@ -1,4 +1,5 @@
 #include "RackTestSupport.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -441,7 +442,7 @@ TEST (Realtime, ProcessDoesNotAllocate)
 
     key.copyFrom (0, 0, input[0].data(), 700);
 
-    AllocationCounter::start();
+    const selvane::test::ScopedAllocationCounter allocations;
 
     for (int call = 0; call < 40; ++call)
     {
@@ -455,5 +456,5 @@ TEST (Realtime, ProcessDoesNotAllocate)
     rack.reset();
     rack.process (buffer, &key, busyParameters (Mode::TUBE));
 
-    EXPECT_EQ (AllocationCounter::stop(), 0);
+    EXPECT_EQ (allocations.count(), 0);
 }
