@@ -75,7 +75,7 @@ public:
     /** Prepares the rack and resets it. May be called any number of times (never during
         process); allocates.
 
-        @param sampleRate        the rate in Hz; clamped to 1000..768000
+        @param sampleRate        the rate in Hz; clamped to 1000..768000 (not finite: 48000)
         @param maximumBlockSize  the most samples process works on at once (at least 1); longer
                                  buffers are processed in pieces of this size
         @param numChannels       1 for mono, 2 (or more) for stereo
