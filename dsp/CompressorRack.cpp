@@ -81,8 +81,45 @@ inline double levelDb (double linear, double silentDb) noexcept
     if (! (linear > 1.0e-6) || ! std::isfinite (linear))
         return silentDb;
 
-    return std::max (20.0 * std::log10 (linear), -120.0);
+    // 20 * log10 (x), through the cheaper float log2: the reading needs no more precision than
+    // that, only the detector states do.
+    return std::max (6.020599913279624 * static_cast<double> (std::log2 (static_cast<float> (linear))), -120.0);
 }
+
+/** A one-pole coefficient that is only worked out again when its time changes: most times only
+    move while a control glides. */
+struct CachedCoefficient
+{
+    double get (double timeMs, double sampleRate) noexcept
+    {
+        if (timeMs != lastTimeMs)
+        {
+            lastTimeMs = timeMs;
+            value = coefficientForMs (timeMs, sampleRate);
+        }
+
+        return value;
+    }
+
+    double lastTimeMs = -1.0, value = 1.0;
+};
+
+/** What the FET gain computer derives from the ratio, kept until the ratio moves. */
+struct FetRatioTerms
+{
+    void update (double ratio) noexcept
+    {
+        if (ratio == lastRatio)
+            return;
+
+        lastRatio = ratio;
+        slope = 1.0 - 1.0 / ratio;
+        kneeWidthDb = fetKneeWidthDb (ratio);
+        releaseScale = fetReleaseScale (ratio);
+    }
+
+    double lastRatio = -1.0, slope = 0.0, kneeWidthDb = 0.0, releaseScale = 1.0;
+};
 
 //==============================================================================
 /** A linear per-sample ramp towards the last target; used for every continuous control. */
@@ -150,22 +187,29 @@ struct FixedDelay
         if (ring.getNumChannels() != numChannels || ring.getNumSamples() != length)
             ring.setSize (numChannels, length);
 
+        for (int c = 0; c < 2; ++c)
+            channelData[(size_t) c] = ring.getWritePointer (std::min (c, numChannels - 1));
+
         clear();
     }
 
     void clear() noexcept
     {
-        ring.clear();
+        // Written through raw pointers, the ring's own "is clear" flag is not to be trusted.
+        for (int c = 0; c < ring.getNumChannels(); ++c)
+            std::fill (ring.getWritePointer (c), ring.getWritePointer (c) + ring.getNumSamples(), 0.0f);
+
         writeIndex = 0;
     }
 
-    /** Returns the sample written delaySamples pushes ago on this channel. */
+    /** Returns the sample written delaySamples pushes ago on this channel (0 or 1; a channel the
+        delay was not prepared for shares the last prepared one). */
     float push (int channel, float x) noexcept
     {
         if (delaySamples == 0)
             return x;
 
-        auto* data = ring.getWritePointer (std::min (channel, numChannels - 1));
+        auto* data = channelData[(size_t) channel];
         const auto readIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
         const auto delayed = data[readIndex];
         data[writeIndex] = x;
@@ -179,6 +223,7 @@ struct FixedDelay
     }
 
     juce::AudioBuffer<float> ring;
+    std::array<float*, 2> channelData {};
     int numChannels = 1, delaySamples = 0, length = 1, writeIndex = 0;
 };
 
@@ -218,7 +263,13 @@ struct CompressorRack::Impl
 {
     //==============================================================================
     // Smoother slots, grouped per character (ratio, attack, release) and for the shared controls.
-    enum ModeControl { ratioControl, attackControl, releaseControl, numModeControls };
+    enum ModeControl
+    {
+        ratioControl,
+        attackControl,
+        releaseControl,
+        numModeControls
+    };
 
     enum Control
     {
@@ -240,31 +291,57 @@ struct CompressorRack::Impl
     static constexpr int vcaIndex = static_cast<int> (Mode::VCA);
 
     // Control arrays per sample of a sub-block.
-    enum ControlArray { fetReduction, tubeReduction, vcaReduction, makeupGain, mixAmount, enabledAmount, keyListenAmount, numControlArrays };
+    enum ControlArray
+    {
+        fetReduction,
+        tubeReduction,
+        vcaReduction,
+        makeupGain,
+        mixAmount,
+        enabledAmount,
+        keyListenAmount,
+        numControlArrays
+    };
 
     static constexpr std::array<std::array<float, numModeControls>, numModes> modeInitialValues {
         { { 4.0f, 0.2f, 250.0f }, { 3.0f, 10.0f, 350.0f }, { 2.0f, 18.0f, 180.0f } }
     };
-    static constexpr std::array<float, numControls> controlInitialValues { -18.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 80.0f, 0.0f, 1.0f };
-    static constexpr std::array<double, numControls> controlLengthsMs { 20.0, 20.0, 20.0, 10.0, 20.0, 8.0, 20.0, 20.0, 20.0 };
-    static constexpr std::array<float, numControlArrays> controlArrayInitialValues { 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f };
+    // In the order of Control: threshold, makeup, mix, enabled, external key, key listen, key
+    // high-pass frequency, key high-pass on, key gain.
+    static constexpr std::array<float, numControls> controlInitialValues {
+        -18.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 80.0f, 0.0f, 1.0f
+    };
+    static constexpr std::array<double, numControls> controlLengthsMs {
+        20.0, 20.0, 20.0, 10.0, 20.0, 8.0, 20.0, 20.0, 20.0
+    };
+
+    // In the order of ControlArray.
+    static constexpr std::array<float, numControlArrays> controlArrayInitialValues {
+        0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f
+    };
 
     //==============================================================================
+    // Detector states are double: in float, a long release at a high rate stops a few tenths of
+    // a dB short of its target once each step falls below the state's precision.
     struct FetDetector
     {
         double envelope = 0.0, programMemory = 0.0, gainReductionDb = 0.0;
+        CachedCoefficient envelopeAttack, envelopeRelease, programRelease, attack;
+        FetRatioTerms ratioTerms;
     };
 
     struct TubeDetector
     {
         std::array<double, 2> meanSquare {};
         double programMemory = 0.0, gainReductionDb = 0.0;
+        CachedCoefficient programAttack, programRelease, attack;
     };
 
     struct VcaDetector
     {
         std::array<double, 2> fastMeanSquare {}, slowMeanSquare {};
         double fastEnvelope = 0.0, slowEnvelope = 0.0, gainReductionDb = 0.0;
+        CachedCoefficient attack, release;
     };
 
     /** The fixed one-pole coefficients at the base rate, in double like the detector states. */
@@ -276,7 +353,8 @@ struct CompressorRack::Impl
     //==============================================================================
     Impl()
     {
-        initialiseSmoothers();
+        configureSmoothers();
+        snapSmoothersToInitialValues();
     }
 
     //==============================================================================
@@ -302,9 +380,12 @@ struct CompressorRack::Impl
         keyDelay.prepare (channels, delaySamples);
         vcaDelay.prepare (channels, delaySamples);
 
-        initialiseSmoothers();
+        configureSmoothers();
 
+        // The detectors' time constants are worked out from the rate as a float, like every other
+        // one-pole coefficient of the rack.
         const auto rate = static_cast<double> (static_cast<float> (sampleRate));
+        detectorRate = rate;
         baseRate.ms8 = coefficientForMs (8.0, rate);
         baseRate.ms10 = coefficientForMs (10.0, rate);
         baseRate.ms72 = coefficientForMs (72.0, rate);
@@ -331,21 +412,18 @@ struct CompressorRack::Impl
         tubeDetector = {};
         vcaDetector = {};
         lastKeyHighPassHz = -1.0f;
+        lastMakeupDb = 0.0f;
+        makeupLinear = 1.0f;
 
-        for (int m = 0; m < numModes; ++m)
-            for (int k = 0; k < numModeControls; ++k)
-                modeSmoothers[(size_t) m][(size_t) k].snap (modeInitialValues[(size_t) m][(size_t) k]);
-
-        for (size_t k = 0; k < controls.size(); ++k)
-            controls[k].snap (controlInitialValues[k]);
-
+        snapSmoothersToInitialValues();
         settleOnMode (Mode::FET);
         primed = false;
         gainReductionDb.store (0.0f, std::memory_order_relaxed);
     }
 
     //==============================================================================
-    void process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* sidechain, const Parameters& parameters)
+    void process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* sidechain,
+                  const Parameters& parameters)
     {
         juce::ScopedNoDenormals noDenormals;
 
@@ -359,8 +437,8 @@ struct CompressorRack::Impl
         }
 
         const auto p = sanitiseParameters (parameters);
-        const auto externalKeyAvailable = sidechain != nullptr && sidechain->getNumChannels() > 0
-                                       && sidechain->getNumSamples() > 0;
+        const auto externalKeyAvailable =
+            sidechain != nullptr && sidechain->getNumChannels() > 0 && sidechain->getNumSamples() > 0;
         const auto snap = ! primed;
 
         if (snap)
@@ -372,10 +450,14 @@ struct CompressorRack::Impl
         callPeakReductionDb = 0.0f;
         lastReductionDb = 0.0f;
 
+        // While the external key is fully faded out it contributes nothing, so it is not read.
+        const auto& externalKey = controls[externalKeyControl];
+        const auto keyInUse = externalKeyAvailable && (externalKey.current != 0.0f || externalKey.target != 0.0f);
+
         for (int offset = 0; offset < numSamples; offset += maximumBlock)
         {
             const auto count = std::min (numSamples - offset, maximumBlock);
-            processSubBlock (buffer, externalKeyAvailable ? sidechain : nullptr, p.vcaAutoRelease, ch, offset, count);
+            processSubBlock (buffer, keyInUse ? sidechain : nullptr, p.vcaAutoRelease, ch, offset, count);
         }
 
         // Channels the rack was not prepared for get a defined result: silence.
@@ -522,11 +604,32 @@ struct CompressorRack::Impl
 
     /** The key road, the delayed dry and key signals, the three detectors and the per-sample
         control arrays. */
-    void runControlPath (const juce::AudioBuffer<float>* sidechain, bool autoRelease, int ch, int offset, int count) noexcept
+    void runControlPath (const juce::AudioBuffer<float>* sidechain, bool autoRelease, int ch, int offset,
+                         int count) noexcept
     {
         const auto rate = static_cast<float> (sampleRate);
-        const auto sidechainChannels = sidechain != nullptr ? sidechain->getNumChannels() : 0;
         const auto sidechainSamples = sidechain != nullptr ? sidechain->getNumSamples() : 0;
+        std::array<const float*, 2> input {}, keySource {};
+        std::array<float*, 2> dryOut {}, keyOut {};
+
+        for (int c = 0; c < ch; ++c)
+        {
+            input[(size_t) c] = inputCopy.getReadPointer (c);
+            dryOut[(size_t) c] = dry.getWritePointer (c);
+            keyOut[(size_t) c] = delayedKey.getWritePointer (c);
+
+            // A sidechain with fewer channels than the input keys every channel from its last one.
+            if (sidechain != nullptr)
+                keySource[(size_t) c] = sidechain->getReadPointer (std::min (c, sidechain->getNumChannels() - 1));
+        }
+
+        auto* fetReductionDb = controlArrays[fetReduction].data();
+        auto* tubeReductionDb = controlArrays[tubeReduction].data();
+        auto* vcaReductionDb = controlArrays[vcaReduction].data();
+        auto* makeupGains = controlArrays[makeupGain].data();
+        auto* mixAmounts = controlArrays[mixAmount].data();
+        auto* enabledAmounts = controlArrays[enabledAmount].data();
+        auto* keyListenAmounts = controlArrays[keyListenAmount].data();
 
         for (int j = 0; j < count; ++j)
         {
@@ -543,20 +646,19 @@ struct CompressorRack::Impl
             if (f != lastKeyHighPassHz)
             {
                 lastKeyHighPassHz = f;
-                keyHighPassCoefficient = onePoleCoefficient (static_cast<double> (static_cast<float> (twoPi) * f / rate));
+                keyHighPassCoefficient =
+                    onePoleCoefficient (static_cast<double> (static_cast<float> (twoPi) * f / rate));
             }
 
             std::array<float, 2> key {};
 
             for (int c = 0; c < ch; ++c)
             {
-                const auto x = inputCopy.getSample (c, j);
+                const auto x = input[(size_t) c][j];
                 auto s = x;
 
                 if (sidechain != nullptr)
-                    s = offset + j < sidechainSamples
-                          ? sanitiseSample (sidechain->getSample (std::min (c, sidechainChannels - 1), offset + j))
-                          : 0.0f;
+                    s = offset + j < sidechainSamples ? sanitiseSample (keySource[(size_t) c][offset + j]) : 0.0f;
 
                 const auto k0 = (x + (s - x) * e) * g;
                 auto& lp = keyLowPass[(size_t) c];
@@ -567,8 +669,9 @@ struct CompressorRack::Impl
 
                 key[(size_t) c] = sanitiseSample (static_cast<float> (k0 - h * lp));
 
-                dry.setSample (c, j, sanitiseSample (dryDelay.push (c, x)));
-                delayedKey.setSample (c, j, sanitiseSample (keyDelay.push (c, key[(size_t) c])));
+                // Both delays only ever hold sanitised audio, so what comes out needs no second check.
+                dryOut[(size_t) c][j] = dryDelay.push (c, x);
+                keyOut[(size_t) c][j] = keyDelay.push (c, key[(size_t) c]);
             }
 
             dryDelay.advance();
@@ -585,24 +688,28 @@ struct CompressorRack::Impl
             const auto& tube = modeValues[tubeIndex];
             const auto& vca = modeValues[vcaIndex];
 
-            controlArrays[fetReduction][(size_t) j] = updateFetDetector (keyPeak, threshold, fet[ratioControl],
-                                                                         fet[attackControl], fet[releaseControl]);
-            controlArrays[tubeReduction][(size_t) j] = updateTubeDetector (key, ch, threshold, tube[ratioControl],
-                                                                           tube[attackControl], tube[releaseControl]);
-            controlArrays[vcaReduction][(size_t) j] = updateVcaDetector (key, ch, threshold, vca[ratioControl],
-                                                                         vca[attackControl], vca[releaseControl], autoRelease);
-            controlArrays[makeupGain][(size_t) j] = decibelsToGainLimited (makeup);
-            controlArrays[mixAmount][(size_t) j] = mix;
-            controlArrays[enabledAmount][(size_t) j] = enabled;
-            controlArrays[keyListenAmount][(size_t) j] = keyListen;
+            fetReductionDb[j] =
+                updateFetDetector (keyPeak, threshold, fet[ratioControl], fet[attackControl], fet[releaseControl]);
+            tubeReductionDb[j] =
+                updateTubeDetector (key, ch, threshold, tube[ratioControl], tube[attackControl], tube[releaseControl]);
+            vcaReductionDb[j] = updateVcaDetector (key, ch, threshold, vca[ratioControl], vca[attackControl],
+                                                   vca[releaseControl], autoRelease);
+
+            if (makeup != lastMakeupDb)
+            {
+                lastMakeupDb = makeup;
+                makeupLinear = decibelsToGainLimited (makeup);
+            }
+
+            makeupGains[j] = makeupLinear;
+            mixAmounts[j] = mix;
+            enabledAmounts[j] = enabled;
+            keyListenAmounts[j] = keyListen;
         }
     }
 
     //==============================================================================
-    double coefficient (double timeMs) const noexcept
-    {
-        return coefficientForMs (timeMs, static_cast<double> (static_cast<float> (sampleRate)));
-    }
+    double coefficient (double timeMs) const noexcept { return coefficientForMs (timeMs, detectorRate); }
 
     /** Peak detector with a program-dependent release; returns the smoothed reduction in dB. */
     float updateFetDetector (float level, float thresholdDb, float ratio, float attackMs, float releaseMs) noexcept
@@ -611,23 +718,28 @@ struct CompressorRack::Impl
         const auto attack = static_cast<double> (attackMs);
         const auto release = static_cast<double> (releaseMs);
 
-        const auto envelopeCoefficient = d.envelope < level ? coefficient (std::max (0.42 * attack, 0.01))
-                                                            : coefficient (std::max (0.48 * release, 12.0));
+        const auto envelopeCoefficient = d.envelope < level
+                                           ? d.envelopeAttack.get (std::max (0.42 * attack, 0.01), detectorRate)
+                                           : d.envelopeRelease.get (std::max (0.48 * release, 12.0), detectorRate);
         d.envelope = envelopeCoefficient * d.envelope + (1.0 - envelopeCoefficient) * level;
 
         // The FET detector reads 1.6 dB low.
-        const auto levelDbValue = d.envelope > 1.0e-6 && std::isfinite (d.envelope) ? levelDb (d.envelope, -120.0) - 1.6
-                                                                                     : -121.6;
+        const auto levelDbValue =
+            d.envelope > 1.0e-6 && std::isfinite (d.envelope) ? levelDb (d.envelope, -120.0) - 1.6 : -121.6;
         const auto r = std::max (finiteOr (static_cast<double> (ratio), 1.0), 1.0);
+        d.ratioTerms.update (r);
         auto staticReduction = 0.0;
 
         if (r > 1.0001 && levelDbValue > -119.0)
-            staticReduction = (1.0 - 1.0 / r) * kneeDb (levelDbValue - usableThresholdDb (thresholdDb), fetKneeWidthDb (r));
+            staticReduction =
+                d.ratioTerms.slope * kneeDb (levelDbValue - usableThresholdDb (thresholdDb), d.ratioTerms.kneeWidthDb);
 
         staticReduction = std::clamp (finiteOr (staticReduction, 0.0), 0.0, 30.0);
 
         const auto programTarget = std::clamp (staticReduction / 18.0, 0.0, 1.0);
-        const auto programCoefficient = d.programMemory < programTarget ? baseRate.ms70 : coefficient (3.0 * release + 160.0);
+        const auto programCoefficient = d.programMemory < programTarget
+                                          ? baseRate.ms70
+                                          : d.programRelease.get (3.0 * release + 160.0, detectorRate);
         d.programMemory = programCoefficient * d.programMemory + (1.0 - programCoefficient) * programTarget;
 
         double c;
@@ -635,11 +747,12 @@ struct CompressorRack::Impl
         if (d.gainReductionDb >= staticReduction)
         {
             const auto y = std::clamp (d.gainReductionDb / 18.0, 0.0, 1.0);
-            c = coefficient (release * fetReleaseScale (r) * (2.35 - 1.9 * y) * (1.0 + 1.65 * d.programMemory * (1.0 - y)));
+            c = coefficient (release * d.ratioTerms.releaseScale * (2.35 - 1.9 * y)
+                             * (1.0 + 1.65 * d.programMemory * (1.0 - y)));
         }
         else
         {
-            c = coefficient (attack);
+            c = d.attack.get (attack, detectorRate);
         }
 
         d.gainReductionDb = c * d.gainReductionDb + (1.0 - c) * staticReduction;
@@ -683,8 +796,9 @@ struct CompressorRack::Impl
         const auto release = static_cast<double> (releaseMs);
 
         const auto programTarget = std::clamp (std::max (d.gainReductionDb, staticReduction) / 16.0, 0.0, 1.0);
-        const auto programCoefficient = programTarget > d.programMemory ? coefficient (std::max (0.35 * release, 40.0))
-                                                                        : coefficient (3.2 * release);
+        const auto programCoefficient = programTarget > d.programMemory
+                                          ? d.programAttack.get (std::max (0.35 * release, 40.0), detectorRate)
+                                          : d.programRelease.get (3.2 * release, detectorRate);
         d.programMemory = programCoefficient * d.programMemory + (1.0 - programCoefficient) * programTarget;
 
         double c;
@@ -696,7 +810,7 @@ struct CompressorRack::Impl
         }
         else
         {
-            c = coefficient (static_cast<double> (attackMs));
+            c = d.attack.get (static_cast<double> (attackMs), detectorRate);
         }
 
         d.gainReductionDb = c * d.gainReductionDb + (1.0 - c) * staticReduction;
@@ -732,20 +846,24 @@ struct CompressorRack::Impl
             const auto rmsFast = fast > 0.0 ? std::sqrt (fast) : 0.0;
             const auto rmsSlow = slow > 0.0 ? std::sqrt (slow) : 0.0;
             const auto m = std::max (rmsFast, 1.0e-6);
+            const auto inverseM = 1.0 / m;
 
             // Peaky material (high crest factor against the fast RMS, or a burst against the slow
             // RMS) leans the detector towards the peak.
-            const auto crest = std::clamp ((absX / m - 1.6) / 5.4, 0.0, 1.0);
-            const auto burst = rmsSlow / m < 0.12 ? 3.2318842 : (m / rmsSlow - 0.9) / 2.3;
+            const auto crest = std::clamp ((absX * inverseM - 1.6) / 5.4, 0.0, 1.0);
+            const auto burst = rmsSlow * inverseM < 0.12 ? 3.2318842 : (m / rmsSlow - 0.9) / 2.3;
             const auto weight = burst < 0.0 ? 0.13 : 0.13 + 0.11 * std::min (burst, 1.0);
             const auto peakShare = 0.44 + crest * weight;
 
             level = std::max ({ level, peakShare * absX + (1.0 - peakShare) * rmsFast, 0.88 * rmsSlow, rmsFast });
         }
 
-        const auto fastCoefficient = level > d.fastEnvelope ? coefficient (static_cast<double> (attackMs))
-                                   : autoRelease             ? baseRate.ms60
-                                                             : coefficient (static_cast<double> (releaseMs));
+        auto fastCoefficient = baseRate.ms60;
+
+        if (level > d.fastEnvelope)
+            fastCoefficient = d.attack.get (static_cast<double> (attackMs), detectorRate);
+        else if (! autoRelease)
+            fastCoefficient = d.release.get (static_cast<double> (releaseMs), detectorRate);
         d.fastEnvelope = fastCoefficient * d.fastEnvelope + (1.0 - fastCoefficient) * level;
 
         const auto slowCoefficient = level > d.slowEnvelope ? baseRate.ms250 : baseRate.ms1200;
@@ -770,16 +888,22 @@ struct CompressorRack::Impl
     void runVcaPath (int ch, int count) noexcept
     {
         const auto* reduction = controlArrays[vcaReduction].data();
+        std::array<const float*, 2> input {};
+        std::array<float*, 2> output {};
+
+        for (int c = 0; c < ch; ++c)
+        {
+            input[(size_t) c] = inputCopy.getReadPointer (c);
+            output[(size_t) c] = vcaOutput.getWritePointer (c);
+        }
 
         for (int j = 0; j < count; ++j)
         {
             const auto gain = decibelsToGainLimited (-finiteOr (reduction[j], 0.0f));
 
+            // The delay holds sanitised samples only (and passes them straight on at latency 0).
             for (int c = 0; c < ch; ++c)
-            {
-                const auto y = sanitiseSample (inputCopy.getSample (c, j) * gain);
-                vcaOutput.setSample (c, j, getLatency() > 0 ? sanitiseSample (vcaDelay.push (c, y)) : y);
-            }
+                output[(size_t) c][j] = vcaDelay.push (c, sanitiseSample (input[(size_t) c][j] * gain));
 
             vcaDelay.advance();
         }
@@ -813,9 +937,9 @@ struct CompressorRack::Impl
         for (int j = 0; j < count; ++j)
         {
             const auto& w = advanceCrossfade();
-            const auto reduction = (fetReductionDb[j] * w[fetIndex] + tubeReductionDb[j] * w[tubeIndex]
-                                    + vcaReductionDb[j] * w[vcaIndex])
-                                 * enabled[j];
+            const auto reduction =
+                (fetReductionDb[j] * w[fetIndex] + tubeReductionDb[j] * w[tubeIndex] + vcaReductionDb[j] * w[vcaIndex])
+                * enabled[j];
             callPeakReductionDb = std::max (callPeakReductionDb, reduction);
             lastReductionDb = reduction;
 
@@ -824,7 +948,8 @@ struct CompressorRack::Impl
             for (size_t c = 0; c < (size_t) ch; ++c)
             {
                 const auto d = dryData[c][j];
-                const auto wet = (fet[c][j] * w[fetIndex] + tube[c][j] * w[tubeIndex] + vca[c][j] * w[vcaIndex]) * makeup[j];
+                const auto wet =
+                    (fet[c][j] * w[fetIndex] + tube[c][j] * w[tubeIndex] + vca[c][j] * w[vcaIndex]) * makeup[j];
                 auto o = d + (wet - d) * blend;
                 o += (keyData[c][j] - o) * keyListen[j];
                 out[c][j] = sanitiseSample (o);
@@ -835,7 +960,7 @@ struct CompressorRack::Impl
     //==============================================================================
     int getLatency() const noexcept { return latency.load (std::memory_order_relaxed); }
 
-    void initialiseSmoothers() noexcept
+    void configureSmoothers() noexcept
     {
         for (auto& mode : modeSmoothers)
             for (auto& smoother : mode)
@@ -843,10 +968,13 @@ struct CompressorRack::Impl
 
         for (size_t k = 0; k < controls.size(); ++k)
             controls[k].configure (sampleRate, controlLengthsMs[k]);
+    }
 
-        for (int m = 0; m < numModes; ++m)
-            for (int k = 0; k < numModeControls; ++k)
-                modeSmoothers[(size_t) m][(size_t) k].snap (modeInitialValues[(size_t) m][(size_t) k]);
+    void snapSmoothersToInitialValues() noexcept
+    {
+        for (size_t m = 0; m < modeSmoothers.size(); ++m)
+            for (size_t k = 0; k < modeSmoothers[m].size(); ++k)
+                modeSmoothers[m][k].snap (modeInitialValues[m][k]);
 
         for (size_t k = 0; k < controls.size(); ++k)
             controls[k].snap (controlInitialValues[k]);
@@ -870,10 +998,12 @@ struct CompressorRack::Impl
     std::array<std::array<ParamSmoother, numModeControls>, numModes> modeSmoothers;
     std::array<ParamSmoother, numControls> controls;
     BaseRateCoefficients baseRate;
+    double detectorRate = 48000.0;
 
     std::array<double, 2> keyLowPass {};
     float lastKeyHighPassHz = -1.0f;
     double keyHighPassCoefficient = 1.0;
+    float lastMakeupDb = 0.0f, makeupLinear = 1.0f;
 
     FetDetector fetDetector;
     TubeDetector tubeDetector;
@@ -894,7 +1024,10 @@ struct CompressorRack::Impl
 };
 
 //==============================================================================
-CompressorRack::CompressorRack() : impl (std::make_unique<Impl>()) {}
+CompressorRack::CompressorRack()
+    : impl (std::make_unique<Impl>())
+{
+}
 
 CompressorRack::~CompressorRack() = default;
 

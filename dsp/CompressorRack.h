@@ -43,25 +43,25 @@ public:
     */
     struct Parameters
     {
-        Mode mode = Mode::FET;          ///< character, clamped to 0..2
-        bool enabled = true;            ///< compressor in circuit (faded over 10 ms)
-        float thresholdDb = -18.0f;     ///< threshold of all three characters, -60..0 dB
-        float makeupDb = 0.0f;          ///< gain of the compressed (wet) signal, -12..18 dB
-        float mix = 1.0f;               ///< share of the wet signal, 0..1
-        float scHpfHz = 0.0f;           ///< key high-pass corner: 0 = off, else 20..400 Hz
-        float scGainDb = 0.0f;          ///< gain of the key signal, -20..20 dB
-        bool externalSc = false;        ///< key from the sidechain buffer when one is supplied
-        bool keyListen = false;         ///< output the key instead of the compressed signal (8 ms fade)
-        bool vcaAutoRelease = false;    ///< program-dependent release of the VCA detector
-        float fetRatio = 4.0f;          ///< FET ratio, 1..20
-        float fetAttackMs = 0.2f;       ///< FET attack, 0.02..0.8 ms
-        float fetReleaseMs = 250.0f;    ///< FET release, 50..1100 ms
-        float tubeRatio = 3.0f;         ///< TUBE ratio, 1..20
-        float tubeAttackMs = 10.0f;     ///< TUBE attack, 0.5..80 ms
-        float tubeReleaseMs = 350.0f;   ///< TUBE release, 80..2000 ms
-        float vcaRatio = 2.0f;          ///< VCA ratio, 1..20
-        float vcaAttackMs = 18.0f;      ///< VCA attack, 0.1..100 ms
-        float vcaReleaseMs = 180.0f;    ///< VCA release, 20..1200 ms
+        Mode mode = Mode::FET;        ///< character, clamped to 0..2
+        bool enabled = true;          ///< compressor in circuit (faded over 10 ms)
+        float thresholdDb = -18.0f;   ///< threshold of all three characters, -60..0 dB
+        float makeupDb = 0.0f;        ///< gain of the compressed (wet) signal, -12..18 dB
+        float mix = 1.0f;             ///< share of the wet signal, 0..1
+        float scHpfHz = 0.0f;         ///< key high-pass corner: 0 = off, else 20..400 Hz
+        float scGainDb = 0.0f;        ///< gain of the key signal, -20..20 dB
+        bool externalSc = false;      ///< key from the sidechain buffer when one is supplied
+        bool keyListen = false;       ///< output the key instead of the compressed signal (8 ms fade)
+        bool vcaAutoRelease = false;  ///< program-dependent release of the VCA detector
+        float fetRatio = 4.0f;        ///< FET ratio, 1..20
+        float fetAttackMs = 0.2f;     ///< FET attack, 0.02..0.8 ms
+        float fetReleaseMs = 250.0f;  ///< FET release, 50..1100 ms
+        float tubeRatio = 3.0f;       ///< TUBE ratio, 1..20
+        float tubeAttackMs = 10.0f;   ///< TUBE attack, 0.5..80 ms
+        float tubeReleaseMs = 350.0f; ///< TUBE release, 80..2000 ms
+        float vcaRatio = 2.0f;        ///< VCA ratio, 1..20
+        float vcaAttackMs = 18.0f;    ///< VCA attack, 0.1..100 ms
+        float vcaReleaseMs = 180.0f;  ///< VCA release, 20..1200 ms
     };
 
     //==============================================================================
@@ -75,7 +75,7 @@ public:
     /** Prepares the rack and resets it. May be called any number of times (never during
         process); allocates.
 
-        @param sampleRate        the rate in Hz; clamped to 1000..768000
+        @param sampleRate        the rate in Hz; clamped to 1000..768000 (not finite: 48000)
         @param maximumBlockSize  the most samples process works on at once (at least 1); longer
                                  buffers are processed in pieces of this size
         @param numChannels       1 for mono, 2 (or more) for stereo
@@ -94,8 +94,7 @@ public:
                            samples past its end count as 0.
         @param parameters  the settings for this call (sanitised on a copy)
     */
-    void process (juce::AudioBuffer<float>& buffer,
-                  const juce::AudioBuffer<float>* sidechain,
+    void process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* sidechain,
                   const Parameters& parameters);
 
     //==============================================================================

@@ -21,13 +21,25 @@ float dcBlockerCoefficient (float rate) noexcept
     return std::exp (-2.0f * static_cast<float> (twoPi) / rate);
 }
 
+/** u^3.15 for a gate drive u of 0..1, through log2 and exp2, which together cost well under half
+    of a pow. */
+inline float drivePower (float u) noexcept
+{
+    return std::exp2 (3.15f * std::log2 (std::min (u, 1.0f)));
+}
+
 /** FET channel resistance in ohms for a normalised gate drive u. */
 inline float fetChannelResistance (float u) noexcept
 {
-    if (u < 0.0f)
-        return 2222222.25f;
+    return u < 0.0f ? 2222222.25f : 1.6e6f / (1420.0f * drivePower (u) + 0.72f);
+}
 
-    return 1.6e6f / (1420.0f * std::pow (std::min (u, 1.0f), 3.15f) + 0.72f);
+/** The reciprocal of fetChannelResistance with the resistance held to 620 Ohm..2.2 MOhm, without
+    its division: the divider solves for the conductance anyway. */
+inline float fetChannelConductance (float u) noexcept
+{
+    constexpr auto lowest = 1.0f / 2.2e6f, highest = 1.0f / 620.0f;
+    return u < 0.0f ? lowest : std::clamp ((1420.0f * drivePower (u) + 0.72f) * (1.0f / 1.6e6f), lowest, highest);
 }
 
 inline float sanitiseReduction (float g) noexcept
@@ -55,8 +67,7 @@ float fetDividerGain (float c) noexcept
     const auto u = c < 0.0f ? 0.0285714f : (std::min (c, 1.0f) * 2.14f - 2.38f + 2.45f) / 2.45f;
     const auto channel = fetChannelResistance (u);
     // 611.927734 is 620 Ohm in parallel with 47 kOhm.
-    const auto parallel = channel < 620.0f ? 611.927734f
-                                           : 1.0f / (1.0f / std::min (channel, 2.2e6f) + 2.12765954e-5f);
+    const auto parallel = channel < 620.0f ? 611.927734f : 1.0f / (1.0f / std::min (channel, 2.2e6f) + 2.12765954e-5f);
     return std::clamp (parallel / (parallel + 27000.0f) / dividerAtRest, 1.0e-5f, 1.0f);
 }
 
@@ -132,9 +143,8 @@ juce::dsp::AudioBlock<float> OversampledStage::upsample (const juce::AudioBuffer
             engineBuffer.clear (c, 0, numSamples);
     }
 
-    const juce::dsp::AudioBlock<const float> block (engineBuffer.getArrayOfReadPointers(),
-                                                    static_cast<size_t> (channels), 0,
-                                                    static_cast<size_t> (numSamples));
+    const juce::dsp::AudioBlock<const float> block (
+        engineBuffer.getArrayOfReadPointers(), static_cast<size_t> (channels), 0, static_cast<size_t> (numSamples));
     return oversampler->processSamplesUp (block);
 }
 
@@ -176,28 +186,52 @@ void FetCell::reset() noexcept
     s3 = 0.0;
 }
 
-float FetCell::process (float x, float ctl, float correction, float depth, float g) noexcept
+/** Solves the dividers of numCells channels for their node voltages: two Newton steps each, all
+    with the memories from before this sample. The channels go side by side so that their
+    independent (and division-bound) steps overlap in the processor. */
+template <size_t numCells>
+std::array<float, numCells> solveDividers (const std::array<FetCell, 2>& cells, const std::array<float, numCells>& x,
+                                           float ctl, float depth) noexcept
 {
-    const auto slowEnvelope = static_cast<float> (s3);
-    auto v = dividerAtRest * x;
+    std::array<float, numCells> v {}, slowEnvelope {}, fast {};
 
-    // Two Newton steps on the node voltage v, both with the memories from before this sample.
-    for (int step = 0; step < 2; ++step)
+    for (size_t c = 0; c < numCells; ++c)
     {
-        const auto absV = std::abs (v);
-        const auto drive = (2.45f + 2.14f * ctl - 2.38f + 0.01f * ctl * slowEnvelope
-                            + depth * (0.01f * v + 0.004f * s1) - 0.02f * absV)
-                         / 2.45f;
-        const auto resistance = std::clamp (fetChannelResistance (drive), 620.0f, 2.2e6f);
-        const auto conductance = (1.0f + depth * (0.004f * s1 + 0.014f * absV + 0.01f * ctl * v)) / resistance;
-        const auto current = v * conductance + v / 47000.0f + (v - x) / 27000.0f;
-        const auto sigma = v >= 0.0f ? 0.014f : -0.014f;
-        // 5.83136316e-5 is 1/47000 + 1/27000.
-        const auto slope = std::max (v * depth * conductance * (0.01f * ctl + sigma) + conductance + 5.83136316e-5f,
-                                     1.0e-7f);
-        v -= current / slope;
+        v[c] = dividerAtRest * x[c];
+        slowEnvelope[c] = static_cast<float> (cells[c].s3);
+        fast[c] = cells[c].s1;
     }
 
+    for (int step = 0; step < 2; ++step)
+    {
+        std::array<float, numCells> conductance {};
+
+        for (size_t c = 0; c < numCells; ++c)
+        {
+            const auto absV = std::abs (v[c]);
+            const auto drive = (2.45f + 2.14f * ctl - 2.38f + 0.01f * ctl * slowEnvelope[c]
+                                + depth * (0.01f * v[c] + 0.004f * fast[c]) - 0.02f * absV)
+                             * (1.0f / 2.45f);
+            conductance[c] = (1.0f + depth * (0.004f * fast[c] + 0.014f * absV + 0.01f * ctl * v[c]))
+                           * fetChannelConductance (drive);
+        }
+
+        for (size_t c = 0; c < numCells; ++c)
+        {
+            const auto current = v[c] * conductance[c] + v[c] * (1.0f / 47000.0f) + (v[c] - x[c]) * (1.0f / 27000.0f);
+            const auto sigma = v[c] >= 0.0f ? 0.014f : -0.014f;
+            // 5.83136316e-5 is 1/47000 + 1/27000.
+            const auto slope = std::max (
+                v[c] * depth * conductance[c] * (0.01f * ctl + sigma) + conductance[c] + 5.83136316e-5f, 1.0e-7f);
+            v[c] -= current / slope;
+        }
+    }
+
+    return v;
+}
+
+float FetCell::finish (float x, float v, float ctl, float correction, float depth, float g) noexcept
+{
     s2 = c1 * s2 + (1.0f - c1) * v;
     const auto y = v - 0.008f * depth * ctl * (v - s2);
 
@@ -218,7 +252,7 @@ float FetCell::process (float x, float ctl, float correction, float depth, float
     if (! std::isfinite (s3))
         s3 = 0.0;
 
-    const auto out = y / dividerAtRest * correction;
+    const auto out = y * (1.0f / dividerAtRest) * correction;
     const auto blocked = dc.process (out);
 
     // Idle, the audio passes untouched while the memories keep tracking it.
@@ -266,25 +300,40 @@ void FetEngine::process (const juce::AudioBuffer<float>& input, int activeChanne
     const auto numChannels = std::min (stage.channels, static_cast<int> (block.getNumChannels()));
     const auto data = channelPointers (block, numChannels);
 
+    // The control holds each base-rate value for two oversampled samples, so the table look-up
+    // is only redone when it changes.
+    auto g = -1.0f, ctl = 0.0f, correction = 1.0f, depth = 0.0f;
+
     for (int n = 0; n < numOversampled; ++n)
     {
-        const auto g = sanitiseReduction (stage.control[(size_t) n]);
-
-        // Linear interpolation between the table rows around g.
-        const auto position = g * 512.0f / largestGainReductionDb;
-        const auto whole = static_cast<int> (position);
-        const auto i = std::clamp (whole, 0, 512);
-        const auto j = std::min (std::max (whole, 0), 511) + 1;
-        const auto f = position - static_cast<float> (i);
-        const auto ctl = controlTable[(size_t) i] + (controlTable[(size_t) j] - controlTable[(size_t) i]) * f;
-        const auto correction = correctionTable[(size_t) i]
-                              + (correctionTable[(size_t) j] - correctionTable[(size_t) i]) * f;
-        const auto depth = std::min (g / 12.0f, 1.0f);
-
-        for (int c = 0; c < numChannels; ++c)
+        if (const auto next = sanitiseReduction (stage.control[(size_t) n]); next != g)
         {
-            auto& sample = data[(size_t) c][n];
-            sample = sanitiseSample (cells[(size_t) c].process (sanitiseSample (sample), ctl, correction, depth, g));
+            g = next;
+
+            // Linear interpolation between the table rows around g.
+            const auto position = g * 512.0f / largestGainReductionDb;
+            const auto whole = static_cast<int> (position);
+            const auto i = std::clamp (whole, 0, 512);
+            const auto j = std::min (std::max (whole, 0), 511) + 1;
+            const auto f = position - static_cast<float> (i);
+            ctl = controlTable[(size_t) i] + (controlTable[(size_t) j] - controlTable[(size_t) i]) * f;
+            correction = correctionTable[(size_t) i] + (correctionTable[(size_t) j] - correctionTable[(size_t) i]) * f;
+            depth = std::min (g / 12.0f, 1.0f);
+        }
+
+        if (numChannels == 2)
+        {
+            const std::array<float, 2> x { sanitiseSample (data[0][n]), sanitiseSample (data[1][n]) };
+            const auto v = solveDividers (cells, x, ctl, depth);
+
+            for (size_t c = 0; c < 2; ++c)
+                data[c][n] = sanitiseSample (cells[c].finish (x[c], v[c], ctl, correction, depth, g));
+        }
+        else
+        {
+            const std::array<float, 1> x { sanitiseSample (data[0][n]) };
+            const auto v = solveDividers (cells, x, ctl, depth);
+            data[0][n] = sanitiseSample (cells[0].finish (x[0], v[0], ctl, correction, depth, g));
         }
     }
 
@@ -320,9 +369,25 @@ void TubeEngine::process (const juce::AudioBuffer<float>& input, int activeChann
     const auto numChannels = std::min (stage.channels, static_cast<int> (block.getNumChannels()));
     const auto data = channelPointers (block, numChannels);
 
+    // The curve's terms only change with the control, which holds each base-rate value for two
+    // oversampled samples.
+    auto g = -1.0f, gain = 1.0f, depth = 0.0f, bias = 0.0f, restOutput = 0.0f, drive = 0.0f, norm = 1.0f,
+         blockedShare = 0.0f;
+
     for (int n = 0; n < numOversampled; ++n)
     {
-        const auto g = sanitiseReduction (stage.control[(size_t) n]);
+        if (const auto next = sanitiseReduction (stage.control[(size_t) n]); next != g)
+        {
+            g = next;
+            gain = decibelsToGainLimited (-g);
+            depth = std::min (g / 12.0f, 1.0f);
+            bias = 0.08f * depth + 0.03f;
+            restOutput = std::tanh (bias);
+            drive = 0.32f * depth + 0.22f;
+            // Normalises the biased curve to unit slope at rest, so only its bend is blended in.
+            norm = std::max ((1.0f - restOutput * restOutput) * drive, 1.0e-4f);
+            blockedShare = std::min (2.0f * g, 1.0f);
+        }
 
         if (g < idleGainReductionDb)
         {
@@ -336,15 +401,6 @@ void TubeEngine::process (const juce::AudioBuffer<float>& input, int activeChann
 
             continue;
         }
-
-        const auto gain = decibelsToGainLimited (-g);
-        const auto depth = std::min (g / 12.0f, 1.0f);
-        const auto bias = 0.08f * depth + 0.03f;
-        const auto restOutput = std::tanh (bias);
-        const auto drive = 0.32f * depth + 0.22f;
-        // Normalises the biased curve to unit slope at rest, so only its bend is blended in.
-        const auto norm = std::max ((1.0f - restOutput * restOutput) * drive, 1.0e-4f);
-        const auto blockedShare = std::min (2.0f * g, 1.0f);
 
         for (int c = 0; c < numChannels; ++c)
         {

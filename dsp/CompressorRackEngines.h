@@ -49,7 +49,8 @@ FloatType smoothstep (FloatType f) noexcept
 inline float decibelsToGainLimited (float db) noexcept
 {
     db = std::clamp (finiteOr (db, 0.0f), -120.0f, 36.0f);
-    return db == 0.0f ? 1.0f : std::pow (10.0f, db / 20.0f);
+    // 10^(db/20), as an exponential, which is cheaper than pow.
+    return db == 0.0f ? 1.0f : std::exp (db * 0.115129255f);
 }
 
 //==============================================================================
@@ -72,19 +73,34 @@ FloatType onePoleCoefficient (FloatType x) noexcept
     const auto x2 = x * x;
     const auto x3 = x2 * x;
     const auto numerator = FloatType (120) - FloatType (60) * x + FloatType (12) * x2 - x3;
-    const auto denominator = std::max (FloatType (120) + FloatType (60) * x + FloatType (12) * x2 + x3,
-                                       FloatType (1.0e-6));
+    const auto denominator =
+        std::max (FloatType (120) + FloatType (60) * x + FloatType (12) * x2 + x3, FloatType (1.0e-6));
     const auto r = numerator / denominator;
     return r < FloatType (0) ? FloatType (0) : std::min (r, FloatType (1));
 }
 
 /** Coefficient of a one-pole smoother with a time constant of timeMs (non-finite counts as 1 ms)
-    at sampleRate (Hz). */
+    at sampleRate (Hz): onePoleCoefficient (1 / samples), written in the number of samples so that
+    it costs one division instead of two. */
 template <typename FloatType>
 FloatType coefficientForMs (FloatType timeMs, FloatType sampleRate) noexcept
 {
     const auto t = finiteOr (timeMs, FloatType (1));
-    return onePoleCoefficient (FloatType (1) / (std::max (FloatType (0.001) * t, FloatType (1.0e-6)) * sampleRate));
+    const auto samples = std::max (FloatType (0.001) * t, FloatType (1.0e-6)) * sampleRate;
+
+    if (! (samples > FloatType (1) / FloatType (6)))
+        return FloatType (0);
+
+    if (! std::isfinite (samples))
+        return FloatType (1);
+
+    // The [3/3] Pade approximant of e^(-1/samples), numerator and denominator times samples^3.
+    const auto s2 = samples * samples;
+    const auto s3 = s2 * samples;
+    const auto numerator = FloatType (120) * s3 - FloatType (60) * s2 + FloatType (12) * samples - FloatType (1);
+    const auto denominator = FloatType (120) * s3 + FloatType (60) * s2 + FloatType (12) * samples + FloatType (1);
+    const auto r = numerator / denominator;
+    return r < FloatType (0) ? FloatType (0) : std::min (r, FloatType (1));
 }
 
 //==============================================================================
@@ -157,9 +173,10 @@ struct FetCell
 {
     void reset() noexcept;
 
-    /** One oversampled sample x with gate control ctl, table correction, modulation depth (0..1)
-        and gain reduction g in dB. */
-    float process (float x, float ctl, float correction, float depth, float g) noexcept;
+    /** Completes one oversampled sample x whose divider node has settled at v (see the engine),
+        with gate control ctl, table correction, modulation depth (0..1) and gain reduction g in
+        dB: updates the memories and returns the output. */
+    float finish (float x, float v, float ctl, float correction, float depth, float g) noexcept;
 
     DcBlocker dc;
     float s1 = 0.0f, s2 = 0.0f;

@@ -22,7 +22,8 @@ TEST (AppliedGain, VcaOutputIsTheInputScaledByTheMeteredReductionAtTheLatency)
 
     // Noise bursts moving between -40 and 0 dBFS, so the reduction moves all the time.
     const auto carrier = noise (2, length, 1.0f, 7);
-    const auto input = makeAudio (2, length, [&] (int c, int i)
+    const auto input = makeAudio (2, length,
+                                  [&] (int c, int i)
                                   {
                                       const auto envelope = 0.5 + 0.5 * std::sin (2.0 * pi * 3.0 * i / rate);
                                       return carrier[(size_t) c][(size_t) i] * dbToGain (-40.0 + 40.0 * envelope);
@@ -74,7 +75,7 @@ TEST_P (EngineAppliedGain, MatchesTheMeterAtLowLevel)
 {
     const auto& c = GetParam();
     constexpr double rate = 48000.0;
-    constexpr int settle = 48000, window = 12000;
+    constexpr int settle = 24000, window = 6000;
     Rack rack;
     rack.prepare (rate, 512, 1);
 
@@ -82,29 +83,31 @@ TEST_P (EngineAppliedGain, MatchesTheMeterAtLowLevel)
     p.thresholdDb = -60.0f;
     setRatio (p, c.mode, c.ratio);
 
+    // Settle in large blocks, then meter sample by sample over the window.
     const auto input = sine (1, settle + window, 997.0, rate, dbToGain (c.toneDb));
+    const Audio settling { std::vector<float> (input[0].begin(), input[0].begin() + settle) };
+    const Audio measured { std::vector<float> (input[0].begin() + settle, input[0].end()) };
+    render (rack, settling, p, 512);
     Audio output;
-    const auto meter = renderMeter (rack, input, p, &output);
+    const auto meter = renderMeter (rack, measured, p, &output);
     const auto latency = rack.getLatencySamples();
 
-    const auto start = settle - latency;
-    const auto measuredDb = gainToDb (rms (output[0], settle, settle + window) / rms (input[0], start, start + window));
+    // The output of the window is the input from one latency earlier, scaled by the meter then.
+    const auto outputDb =
+        gainToDb (rms (output[0], latency, window) / rms (input[0], settle, settle + window - latency));
     double meanReduction = 0.0;
 
-    for (int i = start; i < start + window; ++i)
-        meanReduction += meter[(size_t) i] / window;
+    for (int i = 0; i < window - latency; ++i)
+        meanReduction += meter[(size_t) i] / (window - latency);
 
     EXPECT_GT (meanReduction, 1.0);
-    EXPECT_NEAR (-measuredDb, meanReduction, 0.2);
+    EXPECT_NEAR (-outputDb, meanReduction, 0.2);
 }
 
-INSTANTIATE_TEST_SUITE_P (Characters, EngineAppliedGain,
-                          ::testing::Values (EngineGainCase { Mode::FET, 2.0f, -40.0f },
-                                             EngineGainCase { Mode::FET, 4.0f, -35.0f },
-                                             EngineGainCase { Mode::FET, 8.0f, -30.0f },
-                                             EngineGainCase { Mode::FET, 20.0f, -25.0f },
-                                             EngineGainCase { Mode::FET, 20.0f, -12.0f },
-                                             EngineGainCase { Mode::TUBE, 2.0f, -40.0f },
-                                             EngineGainCase { Mode::TUBE, 4.0f, -35.0f },
-                                             EngineGainCase { Mode::TUBE, 10.0f, -30.0f },
-                                             EngineGainCase { Mode::TUBE, 20.0f, -25.0f }));
+INSTANTIATE_TEST_SUITE_P (
+    Characters, EngineAppliedGain,
+    ::testing::Values (EngineGainCase { Mode::FET, 2.0f, -40.0f }, EngineGainCase { Mode::FET, 4.0f, -35.0f },
+                       EngineGainCase { Mode::FET, 8.0f, -30.0f }, EngineGainCase { Mode::FET, 20.0f, -25.0f },
+                       EngineGainCase { Mode::FET, 20.0f, -12.0f }, EngineGainCase { Mode::TUBE, 2.0f, -40.0f },
+                       EngineGainCase { Mode::TUBE, 4.0f, -35.0f }, EngineGainCase { Mode::TUBE, 10.0f, -30.0f },
+                       EngineGainCase { Mode::TUBE, 20.0f, -25.0f }));

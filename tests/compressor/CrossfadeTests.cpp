@@ -15,13 +15,17 @@ struct CrossfadeCase
     Mode from, to;
 };
 
-void PrintTo (const CrossfadeCase& c, std::ostream* os) { *os << modeName (c.from) << " to " << modeName (c.to); }
+void PrintTo (const CrossfadeCase& c, std::ostream* os)
+{
+    *os << modeName (c.from) << " to " << modeName (c.to);
+}
 
 /** Loud programme that keeps all three detectors busy. */
 Audio programme (int length)
 {
     const auto carrier = noise (2, length, 1.0f, 21);
-    return makeAudio (2, length, [&] (int c, int i)
+    return makeAudio (2, length,
+                      [&] (int c, int i)
                       {
                           const auto envelope = 0.5 + 0.5 * std::sin (2.0 * pi * 2.0 * i / rate);
                           return carrier[(size_t) c][(size_t) i] * dbToGain (-30.0 + 28.0 * envelope);
@@ -72,7 +76,8 @@ TEST_P (Crossfade, MeteredReductionIsTheWeightedSumDuringTheFade)
         ASSERT_NEAR (meter[(size_t) i], expected, 1.0e-4 + 1.0e-5 * expected) << "sample " << i;
     }
 
-    EXPECT_NE (fromMeter[switchAt + fadeLength / 2], toMeter[switchAt + fadeLength / 2]) << "the characters must differ";
+    EXPECT_NE (fromMeter[switchAt + fadeLength / 2], toMeter[switchAt + fadeLength / 2])
+        << "the characters must differ";
 }
 
 // Once the fade is over, the rack sounds like one that was in the new character all along. The
@@ -101,20 +106,23 @@ TEST_P (Crossfade, AfterTheFadeTheOutputEqualsARackInTheNewMode)
 
     for (size_t ch = 0; ch < 2; ++ch)
         for (int i = firstEqual; i < length; ++i)
-            ASSERT_NEAR (output[ch][(size_t) i], expected[ch][(size_t) i], tolerance) << "channel " << ch << ", sample " << i;
+            ASSERT_NEAR (output[ch][(size_t) i], expected[ch][(size_t) i], tolerance)
+                << "channel " << ch << ", sample " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P (CharacterPairs, Crossfade,
-                          ::testing::Values (CrossfadeCase { Mode::FET, Mode::VCA }, CrossfadeCase { Mode::VCA, Mode::FET },
-                                             CrossfadeCase { Mode::TUBE, Mode::VCA }, CrossfadeCase { Mode::VCA, Mode::TUBE },
-                                             CrossfadeCase { Mode::FET, Mode::TUBE }, CrossfadeCase { Mode::TUBE, Mode::FET }));
+INSTANTIATE_TEST_SUITE_P (
+    CharacterPairs, Crossfade,
+    ::testing::Values (CrossfadeCase { Mode::FET, Mode::VCA }, CrossfadeCase { Mode::VCA, Mode::FET },
+                       CrossfadeCase { Mode::TUBE, Mode::VCA }, CrossfadeCase { Mode::VCA, Mode::TUBE },
+                       CrossfadeCase { Mode::FET, Mode::TUBE }, CrossfadeCase { Mode::TUBE, Mode::FET }));
 
 //==============================================================================
 // A new character during a running fade starts from the present mixture, without a jump: the
 // reduction moves on from where the interrupted fade had got to.
 TEST (Crossfade, ChangeDuringAFadeStartsFromThePresentMixture)
 {
-    constexpr int firstSwitch = 4000, secondSwitch = firstSwitch + fadeLength / 2, length = secondSwitch + 2 * fadeLength;
+    constexpr int firstSwitch = 4000, secondSwitch = firstSwitch + fadeLength / 2,
+                  length = secondSwitch + 2 * fadeLength;
     const auto input = programme (length);
 
     Rack fet, tube, vca, switching;
@@ -134,7 +142,11 @@ TEST (Crossfade, ChangeDuringAFadeStartsFromThePresentMixture)
                                             q.mode = Mode::VCA;
                                     });
 
-    const auto smooth = [] (double t) { t = std::clamp (t, 0.0, 1.0); return (3.0 - 2.0 * t) * t * t; };
+    const auto smooth = [] (double t)
+    {
+        t = std::clamp (t, 0.0, 1.0);
+        return (3.0 - 2.0 * t) * t * t;
+    };
     // The first fade had given its last sample the weights of step fadeLength / 2 - 1.
     const auto half = smooth ((fadeLength / 2 - 1.0) / fadeLength);
 

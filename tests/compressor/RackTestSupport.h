@@ -61,8 +61,14 @@ inline const char* modeName (Mode mode)
     return mode == Mode::FET ? "FET" : mode == Mode::TUBE ? "TUBE" : "VCA";
 }
 
-inline float dbToGain (double db) { return static_cast<float> (std::pow (10.0, db / 20.0)); }
-inline double gainToDb (double gain) { return 20.0 * std::log10 (gain); }
+inline float dbToGain (double db)
+{
+    return static_cast<float> (std::pow (10.0, db / 20.0));
+}
+inline double gainToDb (double gain)
+{
+    return 20.0 * std::log10 (gain);
+}
 
 inline Audio makeAudio (int channels, int samples, const std::function<float (int channel, int index)>& generator)
 {
@@ -77,7 +83,8 @@ inline Audio makeAudio (int channels, int samples, const std::function<float (in
 
 inline Audio sine (int channels, int samples, double frequencyHz, double sampleRate, float amplitude)
 {
-    return makeAudio (channels, samples, [=] (int, int i)
+    return makeAudio (channels, samples,
+                      [=] (int, int i)
                       { return amplitude * static_cast<float> (std::sin (2.0 * pi * frequencyHz * i / sampleRate)); });
 }
 
@@ -134,7 +141,8 @@ inline Audio render (Rack& rack, const Audio& input, Rack::Parameters parameters
         rack.process (buffer, keyView, parameters);
 
         for (int c = 0; c < channels; ++c)
-            std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + count, output[(size_t) c].begin() + start);
+            std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + count,
+                       output[(size_t) c].begin() + start);
 
         if (observer)
             observer (start + count, rack);
@@ -183,14 +191,5 @@ inline double magnitudeDb (const std::vector<double>& h, double frequencyHz, dou
 
     return 10.0 * std::log10 (re * re + im * im);
 }
-
-//==============================================================================
-/** Counts heap allocations on all threads while enabled (global operator new is replaced in this
-    test binary). */
-struct AllocationCounter
-{
-    static void start();
-    static long stop();
-};
 
 } // namespace rack_test

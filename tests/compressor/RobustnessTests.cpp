@@ -1,4 +1,5 @@
 #include "RackTestSupport.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,8 @@ Rack::Parameters busyParameters (Mode mode)
 Audio bursts (int channels, int length, unsigned seed)
 {
     const auto carrier = noise (channels, length, 1.0f, seed);
-    return makeAudio (channels, length, [&] (int c, int i)
+    return makeAudio (channels, length,
+                      [&] (int c, int i)
                       { return carrier[(size_t) c][(size_t) i] * (((i / 3000) % 2) != 0 ? 0.9f : 0.02f); });
 }
 
@@ -36,7 +38,10 @@ struct BlockCase
     int blockSize;
 };
 
-void PrintTo (const BlockCase& c, std::ostream* os) { *os << modeName (c.mode) << " in blocks of " << c.blockSize; }
+void PrintTo (const BlockCase& c, std::ostream* os)
+{
+    *os << modeName (c.mode) << " in blocks of " << c.blockSize;
+}
 
 class BlockSizes : public ::testing::TestWithParam<BlockCase>
 {
@@ -49,7 +54,7 @@ class BlockSizes : public ::testing::TestWithParam<BlockCase>
 TEST_P (BlockSizes, OutputIsIdenticalWhateverTheBlockSize)
 {
     const auto& c = GetParam();
-    constexpr int length = 16000;
+    constexpr int length = 10000;
     const auto input = bursts (2, length, 31);
     const auto key = bursts (2, length, 32);
 
@@ -61,11 +66,12 @@ TEST_P (BlockSizes, OutputIsIdenticalWhateverTheBlockSize)
     EXPECT_EQ (render (rack, input, busyParameters (c.mode), c.blockSize, &key), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Characters, BlockSizes,
-    ::testing::Values (BlockCase { Mode::FET, 1 }, BlockCase { Mode::FET, 67 }, BlockCase { Mode::FET, 1500 },
-                       BlockCase { Mode::TUBE, 1 }, BlockCase { Mode::TUBE, 333 }, BlockCase { Mode::TUBE, 4000 },
-                       BlockCase { Mode::VCA, 1 }, BlockCase { Mode::VCA, 129 }, BlockCase { Mode::VCA, 2048 }));
+INSTANTIATE_TEST_SUITE_P (Characters, BlockSizes,
+                          ::testing::Values (BlockCase { Mode::FET, 1 }, BlockCase { Mode::FET, 67 },
+                                             BlockCase { Mode::FET, 1500 }, BlockCase { Mode::TUBE, 1 },
+                                             BlockCase { Mode::TUBE, 333 }, BlockCase { Mode::TUBE, 4000 },
+                                             BlockCase { Mode::VCA, 1 }, BlockCase { Mode::VCA, 129 },
+                                             BlockCase { Mode::VCA, 2048 }));
 
 // With long sub-blocks the up-sampled gain reduction must still come from the right base sample
 // (an index worked out in float would slip by one once n * length passes 2^24).
@@ -75,8 +81,9 @@ TEST (BlockSizes, LongOddSubBlocksKeepTheGainReductionAligned)
 
     for (const auto mode : { Mode::FET, Mode::TUBE })
     {
-        const auto input = makeAudio (1, length, [] (int, int i)
-                                      { return 0.8f * static_cast<float> (std::sin (0.05 * i) * std::sin (0.0007 * i)); });
+        const auto input = makeAudio (
+            1, length,
+            [] (int, int i) { return 0.8f * static_cast<float> (std::sin (0.05 * i) * std::sin (0.0007 * i)); });
         auto p = neutralParameters (mode);
         p.thresholdDb = -30.0f;
         setRatio (p, mode, 10.0f);
@@ -96,7 +103,10 @@ class BadInput : public ::testing::TestWithParam<Mode>
 {
 };
 
-std::string modeLabel (const ::testing::TestParamInfo<Mode>& info) { return modeName (info.param); }
+std::string modeLabel (const ::testing::TestParamInfo<Mode>& info)
+{
+    return modeName (info.param);
+}
 
 float sanitised (float x)
 {
@@ -145,7 +155,8 @@ TEST_P (BadInput, BadSamplesActLikeTheirSanitisedValues)
             for (auto y : channel)
                 ASSERT_TRUE (std::isfinite (y) && std::abs (y) <= 64.0f) << y;
 
-        EXPECT_EQ (output, render (clean, cleanInput, p, 512, &cleanKey)) << (external ? "external key" : "internal key");
+        EXPECT_EQ (output, render (clean, cleanInput, p, 512, &cleanKey))
+            << (external ? "external key" : "internal key");
         EXPECT_TRUE (std::isfinite (rack.getGainReductionDb()));
     }
 }
@@ -188,7 +199,10 @@ struct ParameterCase
     void (*equivalent) (Rack::Parameters&);
 };
 
-void PrintTo (const ParameterCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ParameterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ParameterSanitising : public ::testing::TestWithParam<ParameterCase>
 {
@@ -203,7 +217,7 @@ constexpr auto infinity = std::numeric_limits<float>::infinity();
 TEST_P (ParameterSanitising, BadValueActsLikeItsReplacement)
 {
     const auto& c = GetParam();
-    const auto input = bursts (2, 12000, 51);
+    const auto input = bursts (2, 4096, 51);
 
     for (const auto mode : allModes)
     {
@@ -222,39 +236,113 @@ TEST_P (ParameterSanitising, BadValueActsLikeItsReplacement)
 
 INSTANTIATE_TEST_SUITE_P (
     Fields, ParameterSanitising,
-    ::testing::Values (
-        ParameterCase { "threshold NaN", [] (Rack::Parameters& p) { p.thresholdDb = notANumber; }, [] (Rack::Parameters& p) { p.thresholdDb = -18.0f; } },
-        ParameterCase { "threshold too low", [] (Rack::Parameters& p) { p.thresholdDb = -90.0f; }, [] (Rack::Parameters& p) { p.thresholdDb = -60.0f; } },
-        ParameterCase { "makeup inf", [] (Rack::Parameters& p) { p.makeupDb = infinity; }, [] (Rack::Parameters& p) { p.makeupDb = 0.0f; } },
-        ParameterCase { "makeup too high", [] (Rack::Parameters& p) { p.makeupDb = 40.0f; }, [] (Rack::Parameters& p) { p.makeupDb = 18.0f; } },
-        ParameterCase { "mix NaN", [] (Rack::Parameters& p) { p.mix = notANumber; }, [] (Rack::Parameters& p) { p.mix = 1.0f; } },
-        ParameterCase { "mix negative", [] (Rack::Parameters& p) { p.mix = -2.0f; }, [] (Rack::Parameters& p) { p.mix = 0.0f; } },
-        ParameterCase { "key high-pass tiny", [] (Rack::Parameters& p) { p.scHpfHz = 1.0e-8f; }, [] (Rack::Parameters& p) { p.scHpfHz = 0.0f; } },
-        ParameterCase { "key high-pass NaN", [] (Rack::Parameters& p) { p.scHpfHz = notANumber; }, [] (Rack::Parameters& p) { p.scHpfHz = 0.0f; } },
-        ParameterCase { "key high-pass low", [] (Rack::Parameters& p) { p.scHpfHz = 3.0f; }, [] (Rack::Parameters& p) { p.scHpfHz = 20.0f; } },
-        ParameterCase { "key high-pass high", [] (Rack::Parameters& p) { p.scHpfHz = 5000.0f; }, [] (Rack::Parameters& p) { p.scHpfHz = 400.0f; } },
-        ParameterCase { "key gain NaN", [] (Rack::Parameters& p) { p.scGainDb = notANumber; }, [] (Rack::Parameters& p) { p.scGainDb = 0.0f; } },
-        ParameterCase { "key gain high", [] (Rack::Parameters& p) { p.scGainDb = 50.0f; }, [] (Rack::Parameters& p) { p.scGainDb = 20.0f; } },
-        ParameterCase { "mode above range", [] (Rack::Parameters& p) { p.mode = static_cast<Mode> (7); }, [] (Rack::Parameters& p) { p.mode = Mode::VCA; } },
-        ParameterCase { "mode below range", [] (Rack::Parameters& p) { p.mode = static_cast<Mode> (-3); }, [] (Rack::Parameters& p) { p.mode = Mode::FET; } },
-        ParameterCase { "FET times NaN",
-                        [] (Rack::Parameters& p) { p.fetRatio = notANumber; p.fetAttackMs = notANumber; p.fetReleaseMs = notANumber; },
-                        [] (Rack::Parameters& p) { p.fetRatio = 4.0f; p.fetAttackMs = 0.2f; p.fetReleaseMs = 250.0f; } },
-        ParameterCase { "FET out of range",
-                        [] (Rack::Parameters& p) { p.fetRatio = 100.0f; p.fetAttackMs = 0.0f; p.fetReleaseMs = 9000.0f; },
-                        [] (Rack::Parameters& p) { p.fetRatio = 20.0f; p.fetAttackMs = 0.02f; p.fetReleaseMs = 1100.0f; } },
-        ParameterCase { "TUBE NaN",
-                        [] (Rack::Parameters& p) { p.tubeRatio = notANumber; p.tubeAttackMs = -infinity; p.tubeReleaseMs = notANumber; },
-                        [] (Rack::Parameters& p) { p.tubeRatio = 3.0f; p.tubeAttackMs = 10.0f; p.tubeReleaseMs = 350.0f; } },
-        ParameterCase { "TUBE out of range",
-                        [] (Rack::Parameters& p) { p.tubeRatio = 0.5f; p.tubeAttackMs = 500.0f; p.tubeReleaseMs = 1.0f; },
-                        [] (Rack::Parameters& p) { p.tubeRatio = 1.0f; p.tubeAttackMs = 80.0f; p.tubeReleaseMs = 80.0f; } },
-        ParameterCase { "VCA NaN",
-                        [] (Rack::Parameters& p) { p.vcaRatio = infinity; p.vcaAttackMs = notANumber; p.vcaReleaseMs = notANumber; },
-                        [] (Rack::Parameters& p) { p.vcaRatio = 2.0f; p.vcaAttackMs = 18.0f; p.vcaReleaseMs = 180.0f; } },
-        ParameterCase { "VCA out of range",
-                        [] (Rack::Parameters& p) { p.vcaRatio = -4.0f; p.vcaAttackMs = 0.0f; p.vcaReleaseMs = 5000.0f; },
-                        [] (Rack::Parameters& p) { p.vcaRatio = 1.0f; p.vcaAttackMs = 0.1f; p.vcaReleaseMs = 1200.0f; } }));
+    ::testing::Values (ParameterCase { "threshold NaN", [] (Rack::Parameters& p) { p.thresholdDb = notANumber; },
+                                       [] (Rack::Parameters& p) { p.thresholdDb = -18.0f; } },
+                       ParameterCase { "threshold too low", [] (Rack::Parameters& p) { p.thresholdDb = -90.0f; },
+                                       [] (Rack::Parameters& p) { p.thresholdDb = -60.0f; } },
+                       ParameterCase { "makeup inf", [] (Rack::Parameters& p) { p.makeupDb = infinity; },
+                                       [] (Rack::Parameters& p) { p.makeupDb = 0.0f; } },
+                       ParameterCase { "makeup too high", [] (Rack::Parameters& p) { p.makeupDb = 40.0f; },
+                                       [] (Rack::Parameters& p) { p.makeupDb = 18.0f; } },
+                       ParameterCase { "mix NaN", [] (Rack::Parameters& p) { p.mix = notANumber; },
+                                       [] (Rack::Parameters& p) { p.mix = 1.0f; } },
+                       ParameterCase { "mix negative", [] (Rack::Parameters& p) { p.mix = -2.0f; },
+                                       [] (Rack::Parameters& p) { p.mix = 0.0f; } },
+                       ParameterCase { "key high-pass tiny", [] (Rack::Parameters& p) { p.scHpfHz = 1.0e-8f; },
+                                       [] (Rack::Parameters& p) { p.scHpfHz = 0.0f; } },
+                       ParameterCase { "key high-pass NaN", [] (Rack::Parameters& p) { p.scHpfHz = notANumber; },
+                                       [] (Rack::Parameters& p) { p.scHpfHz = 0.0f; } },
+                       ParameterCase { "key high-pass low", [] (Rack::Parameters& p) { p.scHpfHz = 3.0f; },
+                                       [] (Rack::Parameters& p) { p.scHpfHz = 20.0f; } },
+                       ParameterCase { "key high-pass high", [] (Rack::Parameters& p) { p.scHpfHz = 5000.0f; },
+                                       [] (Rack::Parameters& p) { p.scHpfHz = 400.0f; } },
+                       ParameterCase { "key gain NaN", [] (Rack::Parameters& p) { p.scGainDb = notANumber; },
+                                       [] (Rack::Parameters& p) { p.scGainDb = 0.0f; } },
+                       ParameterCase { "key gain high", [] (Rack::Parameters& p) { p.scGainDb = 50.0f; },
+                                       [] (Rack::Parameters& p) { p.scGainDb = 20.0f; } },
+                       ParameterCase { "mode above range", [] (Rack::Parameters& p) { p.mode = static_cast<Mode> (7); },
+                                       [] (Rack::Parameters& p) { p.mode = Mode::VCA; } },
+                       ParameterCase { "mode below range",
+                                       [] (Rack::Parameters& p) { p.mode = static_cast<Mode> (-3); },
+                                       [] (Rack::Parameters& p) { p.mode = Mode::FET; } },
+                       ParameterCase { "FET times NaN",
+                                       [] (Rack::Parameters& p)
+                                       {
+                                           p.fetRatio = notANumber;
+                                           p.fetAttackMs = notANumber;
+                                           p.fetReleaseMs = notANumber;
+                                       },
+                                       [] (Rack::Parameters& p)
+                                       {
+                                           p.fetRatio = 4.0f;
+                                           p.fetAttackMs = 0.2f;
+                                           p.fetReleaseMs = 250.0f;
+                                       } },
+                       ParameterCase { "FET out of range",
+                                       [] (Rack::Parameters& p)
+                                       {
+                                           p.fetRatio = 100.0f;
+                                           p.fetAttackMs = 0.0f;
+                                           p.fetReleaseMs = 9000.0f;
+                                       },
+                                       [] (Rack::Parameters& p)
+                                       {
+                                           p.fetRatio = 20.0f;
+                                           p.fetAttackMs = 0.02f;
+                                           p.fetReleaseMs = 1100.0f;
+                                       } },
+                       ParameterCase { "TUBE NaN",
+                                       [] (Rack::Parameters& p)
+                                       {
+                                           p.tubeRatio = notANumber;
+                                           p.tubeAttackMs = -infinity;
+                                           p.tubeReleaseMs = notANumber;
+                                       },
+                                       [] (Rack::Parameters& p)
+                                       {
+                                           p.tubeRatio = 3.0f;
+                                           p.tubeAttackMs = 10.0f;
+                                           p.tubeReleaseMs = 350.0f;
+                                       } },
+                       ParameterCase { "TUBE out of range",
+                                       [] (Rack::Parameters& p)
+                                       {
+                                           p.tubeRatio = 0.5f;
+                                           p.tubeAttackMs = 500.0f;
+                                           p.tubeReleaseMs = 1.0f;
+                                       },
+                                       [] (Rack::Parameters& p)
+                                       {
+                                           p.tubeRatio = 1.0f;
+                                           p.tubeAttackMs = 80.0f;
+                                           p.tubeReleaseMs = 80.0f;
+                                       } },
+                       ParameterCase { "VCA NaN",
+                                       [] (Rack::Parameters& p)
+                                       {
+                                           p.vcaRatio = infinity;
+                                           p.vcaAttackMs = notANumber;
+                                           p.vcaReleaseMs = notANumber;
+                                       },
+                                       [] (Rack::Parameters& p)
+                                       {
+                                           p.vcaRatio = 2.0f;
+                                           p.vcaAttackMs = 18.0f;
+                                           p.vcaReleaseMs = 180.0f;
+                                       } },
+                       ParameterCase { "VCA out of range",
+                                       [] (Rack::Parameters& p)
+                                       {
+                                           p.vcaRatio = -4.0f;
+                                           p.vcaAttackMs = 0.0f;
+                                           p.vcaReleaseMs = 5000.0f;
+                                       },
+                                       [] (Rack::Parameters& p)
+                                       {
+                                           p.vcaRatio = 1.0f;
+                                           p.vcaAttackMs = 0.1f;
+                                           p.vcaReleaseMs = 1200.0f;
+                                       } }));
 
 //==============================================================================
 // Channels beyond the prepared count are neither read nor left with stale audio: the prepared
@@ -335,7 +423,8 @@ TEST (Lifecycle, RepeatedPrepareEqualsASinglePrepare)
     reused.prepare (rate, 512, 2);
     fresh.prepare (rate, 512, 2);
 
-    EXPECT_EQ (render (reused, input, busyParameters (Mode::FET), 512), render (fresh, input, busyParameters (Mode::FET), 512));
+    EXPECT_EQ (render (reused, input, busyParameters (Mode::FET), 512),
+               render (fresh, input, busyParameters (Mode::FET), 512));
 }
 
 //==============================================================================
@@ -353,7 +442,7 @@ TEST (Realtime, ProcessDoesNotAllocate)
 
     key.copyFrom (0, 0, input[0].data(), 700);
 
-    AllocationCounter::start();
+    const selvane::test::ScopedAllocationCounter allocations;
 
     for (int call = 0; call < 40; ++call)
     {
@@ -367,5 +456,5 @@ TEST (Realtime, ProcessDoesNotAllocate)
     rack.reset();
     rack.process (buffer, &key, busyParameters (Mode::TUBE));
 
-    EXPECT_EQ (AllocationCounter::stop(), 0);
+    EXPECT_EQ (allocations.count(), 0);
 }

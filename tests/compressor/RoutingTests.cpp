@@ -26,7 +26,10 @@ class Routing : public ::testing::TestWithParam<Mode>
 {
 };
 
-std::string modeLabel (const ::testing::TestParamInfo<Mode>& info) { return modeName (info.param); }
+std::string modeLabel (const ::testing::TestParamInfo<Mode>& info)
+{
+    return modeName (info.param);
+}
 
 } // namespace
 
@@ -68,7 +71,8 @@ TEST_P (Routing, LatencyIsFixedAndMatchesAMeasuredImpulse)
         auto p = neutralParameters (GetParam());
         p.thresholdDb = 0.0f;
         const auto h = impulseResponse (rack, p, 1, 256, 0.01f);
-        const auto peak = std::max_element (h.begin(), h.end(), [] (double a, double b) { return std::abs (a) < std::abs (b); });
+        const auto peak =
+            std::max_element (h.begin(), h.end(), [] (double a, double b) { return std::abs (a) < std::abs (b); });
         EXPECT_EQ (peak - h.begin(), rack.getLatencySamples()) << rate;
     }
 }
@@ -251,7 +255,8 @@ TEST (KeyRoad, HighPassSwitchedOffFadesOutAtItsLastCorner)
 
     Rack rack;
     rack.prepare (rate, 1024, 1);
-    const auto output = render (rack, input, p, 1024, nullptr, [&] (int start, Rack::Parameters& q)
+    const auto output = render (rack, input, p, 1024, nullptr,
+                                [&] (int start, Rack::Parameters& q)
                                 {
                                     if (start == before)
                                         q.scHpfHz = 0.0f;

@@ -23,11 +23,16 @@ double kneeDb (double overshootDb, double widthDb)
 /** FET knee widths at the ratios the cases use. */
 double fetKneeWidthDb (float ratio)
 {
-    if (ratio <= 1.0f) return 4.0;
-    if (ratio == 4.0f) return 3.2;
-    if (ratio == 6.0f) return 2.9;
-    if (ratio == 8.0f) return 2.6;
-    if (ratio == 12.0f) return 2.1;
+    if (ratio <= 1.0f)
+        return 4.0;
+    if (ratio == 4.0f)
+        return 3.2;
+    if (ratio == 6.0f)
+        return 2.9;
+    if (ratio == 8.0f)
+        return 2.6;
+    if (ratio == 12.0f)
+        return 2.1;
     return 1.5; // 20 and above
 }
 
@@ -56,8 +61,8 @@ struct StaticCase
 
 void PrintTo (const StaticCase& c, std::ostream* os)
 {
-    *os << modeName (c.mode) << " " << c.what << " (threshold " << c.thresholdDb << ", ratio " << c.ratio
-        << ", key " << c.keyDb << " dB)";
+    *os << modeName (c.mode) << " " << c.what << " (threshold " << c.thresholdDb << ", ratio " << c.ratio << ", key "
+        << c.keyDb << " dB)";
 }
 
 class StaticCurve : public ::testing::TestWithParam<StaticCase>
@@ -88,31 +93,29 @@ TEST_P (StaticCurve, SteadyStateReductionFollowsTheCurve)
     EXPECT_NEAR (rack.getGainReductionDb(), expected, 0.01) << "a steady level gives a steady block peak";
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    AllCharacters, StaticCurve,
-    ::testing::Values (
-        StaticCase { Mode::VCA, -20.0f, 4.0f, -10.0, "above the knee" },
-        StaticCase { Mode::VCA, -20.0f, 4.0f, -20.0, "middle of the knee" },
-        StaticCase { Mode::VCA, -20.0f, 4.0f, -23.0, "low in the knee" },
-        StaticCase { Mode::VCA, -20.0f, 4.0f, -30.0, "below the knee" },
-        StaticCase { Mode::VCA, -40.0f, 2.0f, -6.0, "ratio 2" },
-        StaticCase { Mode::VCA, -40.0f, 1.0f, 0.0, "ratio 1" },
-        StaticCase { Mode::VCA, -60.0f, 20.0f, 0.0, "30 dB clamp" },
-        StaticCase { Mode::VCA, -60.0f, 20.0f, -125.0, "key below -119 dB" },
-        StaticCase { Mode::FET, -20.0f, 4.0f, -10.0, "above the knee" },
-        StaticCase { Mode::FET, -20.0f, 6.0f, -19.0, "in the knee" },
-        StaticCase { Mode::FET, -30.0f, 8.0f, -5.0, "ratio 8" },
-        StaticCase { Mode::FET, -30.0f, 12.0f, -12.0, "ratio 12" },
-        StaticCase { Mode::FET, -24.0f, 20.0f, -20.0, "ratio 20" },
-        StaticCase { Mode::FET, -40.0f, 1.0f, 0.0, "ratio 1" },
-        StaticCase { Mode::FET, -60.0f, 20.0f, 0.0, "30 dB clamp" },
-        StaticCase { Mode::FET, -60.0f, 20.0f, -125.0, "key below -119 dB" },
-        StaticCase { Mode::TUBE, -20.0f, 4.0f, -12.4, "reference point" },
-        StaticCase { Mode::TUBE, -20.0f, 4.0f, -23.4, "in the knee" },
-        StaticCase { Mode::TUBE, -30.0f, 10.0f, -2.0, "ratio 10" },
-        StaticCase { Mode::TUBE, -60.0f, 1.0f, 0.0, "ratio 1 still reduces" },
-        StaticCase { Mode::TUBE, -60.0f, 20.0f, 0.0, "30 dB clamp" },
-        StaticCase { Mode::TUBE, -60.0f, 20.0f, -125.0, "key below -119 dB" }));
+INSTANTIATE_TEST_SUITE_P (AllCharacters, StaticCurve,
+                          ::testing::Values (StaticCase { Mode::VCA, -20.0f, 4.0f, -10.0, "above the knee" },
+                                             StaticCase { Mode::VCA, -20.0f, 4.0f, -20.0, "middle of the knee" },
+                                             StaticCase { Mode::VCA, -20.0f, 4.0f, -23.0, "low in the knee" },
+                                             StaticCase { Mode::VCA, -20.0f, 4.0f, -30.0, "below the knee" },
+                                             StaticCase { Mode::VCA, -40.0f, 2.0f, -6.0, "ratio 2" },
+                                             StaticCase { Mode::VCA, -40.0f, 1.0f, 0.0, "ratio 1" },
+                                             StaticCase { Mode::VCA, -60.0f, 20.0f, 0.0, "30 dB clamp" },
+                                             StaticCase { Mode::VCA, -60.0f, 20.0f, -125.0, "key below -119 dB" },
+                                             StaticCase { Mode::FET, -20.0f, 4.0f, -10.0, "above the knee" },
+                                             StaticCase { Mode::FET, -20.0f, 6.0f, -19.0, "in the knee" },
+                                             StaticCase { Mode::FET, -30.0f, 8.0f, -5.0, "ratio 8" },
+                                             StaticCase { Mode::FET, -30.0f, 12.0f, -12.0, "ratio 12" },
+                                             StaticCase { Mode::FET, -24.0f, 20.0f, -20.0, "ratio 20" },
+                                             StaticCase { Mode::FET, -40.0f, 1.0f, 0.0, "ratio 1" },
+                                             StaticCase { Mode::FET, -60.0f, 20.0f, 0.0, "30 dB clamp" },
+                                             StaticCase { Mode::FET, -60.0f, 20.0f, -125.0, "key below -119 dB" },
+                                             StaticCase { Mode::TUBE, -20.0f, 4.0f, -12.4, "reference point" },
+                                             StaticCase { Mode::TUBE, -20.0f, 4.0f, -23.4, "in the knee" },
+                                             StaticCase { Mode::TUBE, -30.0f, 10.0f, -2.0, "ratio 10" },
+                                             StaticCase { Mode::TUBE, -60.0f, 1.0f, 0.0, "ratio 1 still reduces" },
+                                             StaticCase { Mode::TUBE, -60.0f, 20.0f, 0.0, "30 dB clamp" },
+                                             StaticCase { Mode::TUBE, -60.0f, 20.0f, -125.0, "key below -119 dB" }));
 
 //==============================================================================
 struct TubeCurveCase
@@ -131,23 +134,24 @@ TEST (TubeGainComputer, ShapeLimitsAndBadArguments)
 
     const TubeCurveCase cases[] = {
         { -10.0f, -20.0f, 4.0f, 30.0f, 6.68f },
-        { -10.0f, -20.0f, 4.0f, 5.0f, 5.0f },              // limit
-        { -10.0f, -20.0f, 4.0f, -3.0f, 0.0f },             // a negative limit allows nothing
-        { -10.0f, -20.0f, 4.0f, nan, 6.68f },              // limit falls back to 30
+        { -10.0f, -20.0f, 4.0f, 5.0f, 5.0f },  // limit
+        { -10.0f, -20.0f, 4.0f, -3.0f, 0.0f }, // a negative limit allows nothing
+        { -10.0f, -20.0f, 4.0f, nan, 6.68f },  // limit falls back to 30
         { -10.0f, nan, 4.0f, 30.0f, Rack::tubeGainReductionDb (-10.0f, -18.0f, 4.0f, 30.0f) },
-        { -10.0f, -20.0f, nan, 30.0f, atRatio3 },          // ratio falls back to 3
+        { -10.0f, -20.0f, nan, 30.0f, atRatio3 }, // ratio falls back to 3
         { -10.0f, -20.0f, 40.0f, 30.0f, Rack::tubeGainReductionDb (-10.0f, -20.0f, 20.0f, 30.0f) },
-        { 60.0f, -60.0f, 1.0f, 200.0f, 120.0f / 6.0f },    // ratio floor 1.2: a sixth of a large overshoot
+        { 60.0f, -60.0f, 1.0f, 200.0f, 120.0f / 6.0f }, // ratio floor 1.2: a sixth of a large overshoot
         { 60.0f, -60.0f, 1.19f, 200.0f, 120.0f / 6.0f },
-        { -119.0f, -120.0f, 4.0f, 30.0f, 0.0f },           // silence floor
+        { -119.0f, -120.0f, 4.0f, 30.0f, 0.0f }, // silence floor
         { nan, -60.0f, 4.0f, 30.0f, 0.0f },
         { -inf, -60.0f, 4.0f, 30.0f, 0.0f },
-        { -23.0f, -20.0f, 4.0f, 30.0f, 0.0f },             // below the 6 dB knee
+        { -23.0f, -20.0f, 4.0f, 30.0f, 0.0f }, // below the 6 dB knee
     };
 
     for (const auto& c : cases)
         EXPECT_NEAR (Rack::tubeGainReductionDb (c.levelDb, c.thresholdDb, c.ratio, c.limitDb), c.expectedDb, 0.01f)
-            << "level " << c.levelDb << " threshold " << c.thresholdDb << " ratio " << c.ratio << " limit " << c.limitDb;
+            << "level " << c.levelDb << " threshold " << c.thresholdDb << " ratio " << c.ratio << " limit "
+            << c.limitDb;
 
     EXPECT_GT (reference, atRatio3);
 

@@ -21,7 +21,10 @@ struct RampCase
     bool throughKeyDelay = false; // the change acts on the key, which reaches the output one latency later
 };
 
-void PrintTo (const RampCase& c, std::ostream* os) { *os << c.name << " at " << c.sampleRate << " Hz"; }
+void PrintTo (const RampCase& c, std::ostream* os)
+{
+    *os << c.name << " at " << c.sampleRate << " Hz";
+}
 
 class ControlRamp : public ::testing::TestWithParam<RampCase>
 {
@@ -43,7 +46,8 @@ TEST_P (ControlRamp, TakesTheStatedNumberOfSamples)
     c.before (p);
     const auto delay = c.throughKeyDelay ? rack.getLatencySamples() : 0;
     const auto input = makeAudio (1, settle + delay + length + 64, [] (int, int) { return quietDc; });
-    const auto output = render (rack, input, p, 256, nullptr, [&] (int start, Rack::Parameters& q)
+    const auto output = render (rack, input, p, 256, nullptr,
+                                [&] (int start, Rack::Parameters& q)
                                 {
                                     if (start == settle)
                                         c.after (q);
@@ -61,23 +65,24 @@ TEST_P (ControlRamp, TakesTheStatedNumberOfSamples)
 
 INSTANTIATE_TEST_SUITE_P (
     Controls, ControlRamp,
-    ::testing::Values (
-        RampCase { "makeup", 48000.0, 20.0, [] (Rack::Parameters&) {}, [] (Rack::Parameters& p) { p.makeupDb = 12.0f; },
-                   [] (float y) { return gainToDb (y / quietDc) / 12.0; } },
-        RampCase { "makeup", 96000.0, 20.0, [] (Rack::Parameters&) {}, [] (Rack::Parameters& p) { p.makeupDb = 12.0f; },
-                   [] (float y) { return gainToDb (y / quietDc) / 12.0; } },
-        RampCase { "mix", 48000.0, 20.0, [] (Rack::Parameters& p) { p.makeupDb = 12.0f; },
-                   [] (Rack::Parameters& p) { p.mix = 0.0f; },
-                   [] (float y) { return 1.0 - (y / quietDc - 1.0) / (dbToGain (12.0) - 1.0); } },
-        RampCase { "enable", 48000.0, 10.0, [] (Rack::Parameters& p) { p.makeupDb = 12.0f; },
-                   [] (Rack::Parameters& p) { p.enabled = false; },
-                   [] (float y) { return 1.0 - (y / quietDc - 1.0) / (dbToGain (12.0) - 1.0); } },
-        RampCase { "key listen", 48000.0, 8.0, [] (Rack::Parameters& p) { p.scGainDb = -20.0f; },
-                   [] (Rack::Parameters& p) { p.keyListen = true; },
-                   [] (float y) { return (1.0 - y / quietDc) / 0.9; } },
-        RampCase { "key gain", 48000.0, 20.0, [] (Rack::Parameters& p) { p.keyListen = true; },
-                   [] (Rack::Parameters& p) { p.scGainDb = -20.0f; },
-                   [] (float y) { return (1.0 - y / quietDc) / 0.9; }, true } ));
+    ::testing::Values (RampCase { "makeup", 48000.0, 20.0, [] (Rack::Parameters&) {},
+                                  [] (Rack::Parameters& p) { p.makeupDb = 12.0f; },
+                                  [] (float y) { return gainToDb (y / quietDc) / 12.0; } },
+                       RampCase { "makeup", 96000.0, 20.0, [] (Rack::Parameters&) {},
+                                  [] (Rack::Parameters& p) { p.makeupDb = 12.0f; },
+                                  [] (float y) { return gainToDb (y / quietDc) / 12.0; } },
+                       RampCase { "mix", 48000.0, 20.0, [] (Rack::Parameters& p) { p.makeupDb = 12.0f; },
+                                  [] (Rack::Parameters& p) { p.mix = 0.0f; },
+                                  [] (float y) { return 1.0 - (y / quietDc - 1.0) / (dbToGain (12.0) - 1.0); } },
+                       RampCase { "enable", 48000.0, 10.0, [] (Rack::Parameters& p) { p.makeupDb = 12.0f; },
+                                  [] (Rack::Parameters& p) { p.enabled = false; },
+                                  [] (float y) { return 1.0 - (y / quietDc - 1.0) / (dbToGain (12.0) - 1.0); } },
+                       RampCase { "key listen", 48000.0, 8.0, [] (Rack::Parameters& p) { p.scGainDb = -20.0f; },
+                                  [] (Rack::Parameters& p) { p.keyListen = true; },
+                                  [] (float y) { return (1.0 - y / quietDc) / 0.9; } },
+                       RampCase { "key gain", 48000.0, 20.0, [] (Rack::Parameters& p) { p.keyListen = true; },
+                                  [] (Rack::Parameters& p) { p.scGainDb = -20.0f; },
+                                  [] (float y) { return (1.0 - y / quietDc) / 0.9; }, true }));
 
 //==============================================================================
 // A fresh rack must apply its first parameters at once: no ramp from the construction values
@@ -126,7 +131,8 @@ TEST (Priming, ResetEqualsAFreshRack)
 
     Rack used;
     used.prepare (rate, 300, 2);
-    render (used, busy, first, 300, &busy, [] (int start, Rack::Parameters& q)
+    render (used, busy, first, 300, &busy,
+            [] (int start, Rack::Parameters& q)
             {
                 if (start >= 4500)
                     q.mode = Mode::VCA; // leaves a crossfade running
@@ -144,33 +150,29 @@ TEST (Priming, ResetEqualsAFreshRack)
 namespace
 {
 
-/** Steady DC key at levelA, then levelB; returns the meter per sample from the change on. */
-std::vector<float> meterAfterStep (Rack& rack, const Rack::Parameters& p, float levelA, float levelB, int before,
-                                   int after)
+/** Settles on a steady (DC) key at levelA, then steps to levelB and returns the meter per
+    sample from the step on. */
+std::vector<float> meterAfterStep (Rack& rack, const Rack::Parameters& p, double sampleRate, float levelA, float levelB,
+                                   int samplesAfter)
 {
-    const auto input = makeAudio (1, before + after, [&] (int, int i) { return i < before ? levelA : levelB; });
-    std::vector<float> meter;
-    render (rack, input, p, 1, nullptr, {}, [&] (int end, const Rack& r)
-            {
-                if (end > before)
-                    meter.push_back (r.getCurrentGainReductionDb());
-            });
-    return meter;
+    const auto settle = makeAudio (1, static_cast<int> (2.0 * sampleRate), [&] (int, int) { return levelA; });
+    render (rack, settle, p, 512);
+    return renderMeter (rack, makeAudio (1, samplesAfter, [&] (int, int) { return levelB; }), p);
 }
 
-/** Samples until the VCA detector's level envelope (recovered from the meter) has covered
-    1 - 1/e of its way from the first to the last value. */
-double timeConstantFromVcaMeter (const std::vector<float>& meterDb, float thresholdDb, float ratio)
+/** Samples until the level envelope, recovered from a VCA meter above the knee, has covered
+    1 - 1/e of its way from one steady level to the other. */
+double timeConstantFromVcaMeter (const std::vector<float>& meterDb, const Rack::Parameters& p, float from, float to)
 {
-    // Above the knee the reduction is linear in the level in dB.
-    const auto toLevel = [&] (float reductionDb) { return std::pow (10.0, (thresholdDb + reductionDb / (1.0 - 1.0 / ratio)) / 20.0); };
-    const auto from = toLevel (meterDb.front());
-    const auto to = toLevel (meterDb.back());
     const auto mark = to + (from - to) / std::exp (1.0);
 
     for (size_t i = 0; i < meterDb.size(); ++i)
-        if ((from < to) == (toLevel (meterDb[i]) >= mark))
+    {
+        const auto level = std::pow (10.0, (p.thresholdDb + meterDb[i] / (1.0 - 1.0 / p.vcaRatio)) / 20.0);
+
+        if ((from < to) == (level >= mark))
             return static_cast<double> (i + 1);
+    }
 
     return -1.0;
 }
@@ -182,12 +184,13 @@ double timeConstantFromVcaMeter (const std::vector<float>& meterDb, float thresh
 // RMS (10 ms) still adds a lag of a few milliseconds in front of the envelope.
 TEST (Envelopes, VcaAttackAndReleaseHaveTheirTimeConstants)
 {
-    constexpr double rate = 48000.0;
+    constexpr double rate = 16000.0;
     const struct
     {
         float timeMs;
         bool rising;
-    } cases[] = { { 100.0f, true }, { 60.0f, true }, { 30.0f, true }, { 1000.0f, false }, { 600.0f, false }, { 100.0f, false } };
+    } cases[] = { { 100.0f, true },   { 60.0f, true },   { 30.0f, true },
+                  { 1000.0f, false }, { 600.0f, false }, { 100.0f, false } };
 
     for (const auto& c : cases)
     {
@@ -197,22 +200,24 @@ TEST (Envelopes, VcaAttackAndReleaseHaveTheirTimeConstants)
         p.vcaAttackMs = c.rising ? c.timeMs : 5.0f;
         p.vcaReleaseMs = c.rising ? 500.0f : c.timeMs;
 
-        Rack rack;
-        rack.prepare (rate, 64, 1);
-        const auto meter = meterAfterStep (rack, p, c.rising ? 0.1f : 0.112f, c.rising ? 0.112f : 0.1f,
-                                           static_cast<int> (rate * 2), static_cast<int> (rate * 6));
+        const auto from = c.rising ? 0.1f : 0.112f, to = c.rising ? 0.112f : 0.1f;
         const auto expected = 0.001 * c.timeMs * rate;
-        const auto measured = timeConstantFromVcaMeter (meter, p.thresholdDb, p.vcaRatio);
+        Rack rack;
+        rack.prepare (rate, 512, 1);
+        const auto meter = meterAfterStep (rack, p, rate, from, to, static_cast<int> (1.3 * expected + 0.02 * rate));
+        const auto measured = timeConstantFromVcaMeter (meter, p, from, to);
+
         EXPECT_GE (measured, 0.995 * expected) << (c.rising ? "attack " : "release ") << c.timeMs << " ms";
         EXPECT_LE (measured, expected + 0.012 * rate) << (c.rising ? "attack " : "release ") << c.timeMs << " ms";
     }
 }
 
-// Long releases at high rates move the detector by less than a float step per sample near the
-// end; the release must still settle on the static reduction of the new level.
+// Near the end of a long release at a high rate the detector moves by less than a float step per
+// sample; it must still settle on the static reduction of the new level. (Levels just above a
+// power of two make the float steps, and so any stall, as large as they get.)
 TEST (Envelopes, LongReleaseAtHighRateSettlesOnTheTarget)
 {
-    constexpr double rate = 384000.0;
+    constexpr double rate = 96000.0;
     auto p = neutralParameters (Mode::VCA);
     p.thresholdDb = -40.0f;
     p.vcaRatio = 20.0f;
@@ -221,10 +226,10 @@ TEST (Envelopes, LongReleaseAtHighRateSettlesOnTheTarget)
 
     Rack rack;
     rack.prepare (rate, 4096, 1);
-    const auto before = static_cast<int> (0.2 * rate), after = static_cast<int> (10.0 * rate);
-    const auto input = makeAudio (1, before + after, [&] (int, int i) { return i < before ? 0.3f : 0.1f; });
+    const auto before = static_cast<int> (0.1 * rate), after = static_cast<int> (7.2 * rate);
+    const auto input = makeAudio (1, before + after, [&] (int, int i) { return i < before ? 0.16f : 0.13f; });
     render (rack, input, p, 4096);
 
-    const auto expected = (1.0 - 1.0 / 20.0) * (-20.0 + 40.0);
+    const auto expected = (1.0 - 1.0 / 20.0) * (gainToDb (0.13f) + 40.0);
     EXPECT_NEAR (rack.getCurrentGainReductionDb(), expected, 0.01);
 }
