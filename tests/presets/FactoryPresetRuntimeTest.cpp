@@ -298,6 +298,21 @@ TEST_F (ModifiedFlag, AChangeFromAnotherThreadDuringALoadKeepsThePresetModified)
     EXPECT_FLOAT_EQ (plain ("input.polarityInvert"), 1.0f);
 }
 
+TEST_F (ModifiedFlag, TheGuardOnlyCoversTheApplyingThread)
+{
+    // While the load sets "comp.thresholdDb" on this thread, the same parameter's change
+    // callback arrives from a host thread (the tree's locks are held here, so the host
+    // thread's callback is delivered directly): it is not the load's own change and marks.
+    ConcurrentAutomation racer ([this] { processor->parameterChanged ("comp.thresholdDb", -3.0f); });
+    processor->getValueTreeState().addParameterListener ("comp.thresholdDb", &racer);
+
+    ASSERT_TRUE (processor->loadFactoryPreset (2));
+    processor->getValueTreeState().removeParameterListener ("comp.thresholdDb", &racer);
+
+    ASSERT_TRUE (racer.fired);
+    EXPECT_TRUE (dirty());
+}
+
 TEST_F (ModifiedFlag, ALoadWithoutARacingChangeEndsClean)
 {
     // The same listener without a racing change: the load's own changes never mark.
