@@ -10,8 +10,6 @@ using slvx4820::test::ProcessorHarness;
 namespace
 {
 
-bool isTrim (const juce::String& id) { return id == "input.trimDb" || id == "output.trimDb"; }
-
 /** A normalised value well away from the parameter's default, so a reset is visible. */
 float awayFromDefault (const juce::RangedAudioParameter& p)
 {
@@ -31,34 +29,9 @@ protected:
     }
 };
 
-TEST_F (FactoryPresetLoad, DefaultRestoresEverythingButTheTrimsAndTheBypass)
-{
-    moveEveryParameter();
-    const auto inputTrim = plain ("input.trimDb");
-    const auto outputTrim = plain ("output.trimDb");
-    const auto bypass = plain ("global.bypass");
-
-    ASSERT_TRUE (processor->loadFactoryPreset (0));
-
-    for (auto* p : processor->getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-        ASSERT_NE (ranged, nullptr);
-        const auto id = ranged->getParameterID();
-
-        if (isTrim (id) || id == "global.bypass")
-            continue;
-
-        EXPECT_FLOAT_EQ (ranged->getValue(), ranged->getDefaultValue()) << id;
-    }
-
-    EXPECT_EQ (plain ("input.trimDb"), inputTrim);
-    EXPECT_EQ (plain ("output.trimDb"), outputTrim);
-    EXPECT_EQ (plain ("global.bypass"), bypass);
-}
-
-// Every preset, applied over a moved state: each listed value arrives as its range snaps it,
-// everything else that is not protected is back at its default.
+// Every preset, "Default" included, applied over a moved state: each listed value arrives as its
+// range snaps it, everything else but the protected parameters is back at its default, and
+// the trims (unless listed) and the global bypass keep the user's settings.
 class EveryFactoryPreset : public FactoryPresetLoad,
                            public ::testing::WithParamInterface<int>
 {
@@ -72,8 +45,10 @@ TEST_P (EveryFactoryPreset, SetsItsSnappedValuesAndDefaultsTheRest)
     moveEveryParameter();
     const auto inputTrim = plain ("input.trimDb");
     const auto outputTrim = plain ("output.trimDb");
+    const auto bypass = plain ("global.bypass");
 
     ASSERT_TRUE (processor->loadFactoryPreset (index));
+    EXPECT_EQ (plain ("global.bypass"), bypass);
     EXPECT_EQ (processor->getCurrentFactoryPresetIndex(), index);
 
     for (auto* p : processor->getParameters())
