@@ -210,6 +210,10 @@ private:
         change is recorded in the undo transaction that is still open. */
     void flushParameterValues();
 
+    /** After undo or redo: writes the parameters' own rounding of the restored values into the
+        tree without recording it, so no stray step is recorded. */
+    void adoptRoundedParameterValues();
+
     /** Bit 0 of presetDirtyState: the current preset has been modified. */
     bool isPresetModified() const noexcept;
 

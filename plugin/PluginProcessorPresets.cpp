@@ -2,6 +2,10 @@
 
 #include "dsp/NearlyEqual.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace
 {
 
@@ -18,6 +22,14 @@ constexpr uint64_t presetChangeIncrement = 2;
 bool isBankIndex (int index) noexcept
 {
     return index >= 0 && index < static_cast<int> (slvx4820::factoryPresets().size());
+}
+
+/** True for two plain values a few float steps apart: what a value's trip through a
+    continuous parameter's normalised form can change, and far less than any real edit. */
+bool isRoundingDifference (float a, float b) noexcept
+{
+    constexpr auto maximumSteps = 4.0f;
+    return std::abs (a - b) <= maximumSteps * std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
 }
 
 bool presetListsParameter (const slvx4820::FactoryPreset& preset, const juce::String& parameterId) noexcept
@@ -123,7 +135,12 @@ bool SLVX4820AudioProcessor::undo()
 
     // Complete the step first, so an edit whose values are not in the tree yet is undone too.
     flushParameterValues();
-    return undoManager.undo();
+
+    if (! undoManager.undo())
+        return false;
+
+    adoptRoundedParameterValues();
+    return true;
 }
 
 bool SLVX4820AudioProcessor::redo()
@@ -131,7 +148,35 @@ bool SLVX4820AudioProcessor::redo()
     const juce::ScopedLock sl (stateLock);
 
     flushParameterValues();
-    return undoManager.redo();
+
+    if (! undoManager.redo())
+        return false;
+
+    adoptRoundedParameterValues();
+    return true;
+}
+
+void SLVX4820AudioProcessor::adoptRoundedParameterValues()
+{
+    // Undo and redo write recorded plain values into the tree. A continuous parameter's trip
+    // through its normalised form can move such a value by a bit, and the next flush would
+    // record that bit as a fresh unnamed step, which throws the redo history away. Those bits
+    // go into the tree unrecorded instead, so tree and parameters agree again. A real change
+    // that lands meanwhile (automation) is far larger and is left for the flush to record.
+    for (auto child : apvts.state)
+    {
+        const auto* live = apvts.getRawParameterValue (child.getProperty ("id").toString());
+
+        if (live == nullptr)
+            continue;
+
+        const auto liveValue = live->load();
+        const auto treeValue = static_cast<float> (child.getProperty ("value"));
+
+
+        if (liveValue != treeValue && isRoundingDifference (liveValue, treeValue))
+            child.setProperty ("value", liveValue, nullptr);
+    }
 }
 
 //==============================================================================

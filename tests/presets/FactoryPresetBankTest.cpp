@@ -278,7 +278,7 @@ TEST_P (CategorisedPresetTest, MatchesTheSheetAndLeavesTrimsAndBypassAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P (Bank, CategorisedPresetTest, ::testing::ValuesIn (categorisedSheet),
-                          [] (const auto& info) { return "Preset" + std::to_string (info.param.index); });
+                          [] (const auto& testInfo) { return "Preset" + std::to_string (testInfo.param.index); });
 
 //==============================================================================
 class ArtistPresetTest : public ::testing::TestWithParam<ArtistSheetRow>
@@ -307,7 +307,7 @@ TEST_P (ArtistPresetTest, MatchesTheSheetWithTrimsInIdOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P (Bank, ArtistPresetTest, ::testing::ValuesIn (artistSheet),
-                          [] (const auto& info) { return "Preset" + std::to_string (info.param.index); });
+                          [] (const auto& testInfo) { return "Preset" + std::to_string (testInfo.param.index); });
 
 //==============================================================================
 TEST (FactoryPresetBank, EveryValueNamesAParameterAndLiesInItsRange)
