@@ -137,7 +137,8 @@ bool isSupportedStateSchema (const juce::ValueTree& root)
     return nearest >= oldestStateSchemaVersion && nearest <= stateSchemaVersion;
 }
 
-juce::ValueTree createSnapshotElement (const juce::Identifier& type, const SLVX4820AudioProcessor::SnapshotSlot& slot)
+juce::ValueTree createSnapshotElement (const juce::Identifier& type, const SLVX4820AudioProcessor::SnapshotSlot& slot,
+                                       const juce::AudioProcessorValueTreeState& parameters)
 {
     juce::ValueTree element (type);
     element.setProperty (factoryPresetBankAttribute, factoryPresetBankKey, nullptr);
@@ -146,7 +147,7 @@ juce::ValueTree createSnapshotElement (const juce::Identifier& type, const SLVX4
     element.setProperty (userPresetNameAttribute, slot.userPresetName, nullptr);
 
     if (slot.state.isValid())
-        element.appendChild (slot.state.createCopy(), nullptr);
+        element.appendChild (slvx4820::parameterTreeInCreationOrder (parameters, slot.state), nullptr);
 
     return element;
 }
@@ -189,7 +190,7 @@ void SLVX4820AudioProcessor::replaceParameterState (const juce::ValueTree& tree)
         if (parameter == nullptr || ! slvx4820::readFiniteNumber (child.getProperty (valueProperty), value))
             continue;
 
-        const auto normalised = parameter->convertTo0to1 (static_cast<float> (value));
+        const auto normalised = slvx4820::normalisedValueForPlain (*parameter, static_cast<float> (value));
 
         if (std::isfinite (normalised))
             parameter->setValueNotifyingHost (normalised);
@@ -261,9 +262,9 @@ void SLVX4820AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     root.setProperty (userPresetNameAttribute, currentUserPresetName, nullptr);
     root.setProperty (snapshotAActiveAttribute, aActive, nullptr);
 
-    root.appendChild (parameters, nullptr);
-    root.appendChild (createSnapshotElement (snapshotAType, snapshotA), nullptr);
-    root.appendChild (createSnapshotElement (snapshotBType, snapshotB), nullptr);
+    root.appendChild (slvx4820::parameterTreeInCreationOrder (apvts, parameters), nullptr);
+    root.appendChild (createSnapshotElement (snapshotAType, snapshotA, apvts), nullptr);
+    root.appendChild (createSnapshotElement (snapshotBType, snapshotB, apvts), nullptr);
 
     // Numbers go out as locale-independent text: JUCE's own number text follows the global
     // C++ locale, which a host may have set to one with decimal commas.
@@ -481,7 +482,7 @@ bool SLVX4820AudioProcessor::loadUserPreset (const juce::File& file, juce::Strin
         double plain = 0.0;
 
         if (slvx4820::readFiniteNumber (values.getChildWithProperty (idProperty, parameterId).getProperty (valueProperty), plain))
-            normalised = parameter->convertTo0to1 (static_cast<float> (plain));
+            normalised = slvx4820::normalisedValueForPlain (*parameter, static_cast<float> (plain));
 
         const PresetApplicationGuard guard (*this, parameterId.toRawUTF8());
         parameter->setValueNotifyingHost (normalised);

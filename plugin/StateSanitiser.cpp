@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <system_error>
+#include <vector>
 
 namespace slvx4820
 {
@@ -159,6 +160,17 @@ namespace
             removeTextElements (*child);
     }
 
+    // How far around the direct mapping normalisedValueForPlain looks, in units in the last
+    // place; the drift of one pass through a float mapping is a few units.
+    constexpr int normalisedSearchSteps = 64;
+
+    // The plain value the parameter tree reads after the parameter is set to normalised: the
+    // parameter stores convertFrom0to1 (normalised) and the tree maps it through 0..1 again.
+    float plainValueReadBack (const juce::RangedAudioParameter& parameter, float normalised)
+    {
+        return parameter.convertFrom0to1 (parameter.convertTo0to1 (parameter.convertFrom0to1 (normalised)));
+    }
+
     void replaceNumbersWithText (juce::ValueTree& tree)
     {
         for (int i = 0; i < tree.getNumProperties(); ++i)
@@ -196,6 +208,73 @@ double nearestIntegerHalfEven (double value) noexcept
         return lower + 1.0;
 
     return std::fmod (lower, 2.0) == 0.0 ? lower : lower + 1.0;
+}
+
+juce::ValueTree parameterTreeInCreationOrder (const juce::AudioProcessorValueTreeState& parameters,
+                                              const juce::ValueTree& tree)
+{
+    juce::ValueTree ordered (tree.getType());
+    ordered.copyPropertiesFrom (tree, nullptr);
+
+    std::vector<bool> taken (static_cast<size_t> (tree.getNumChildren()), false);
+
+    for (const auto* processorParameter : parameters.processor.getParameters())
+    {
+        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (processorParameter);
+
+        if (ranged == nullptr)
+            continue;
+
+        for (int i = 0; i < tree.getNumChildren(); ++i)
+        {
+            if (! taken[static_cast<size_t> (i)] && tree.getChild (i).getProperty (idProperty).toString() == ranged->paramID)
+            {
+                ordered.appendChild (tree.getChild (i).createCopy(), nullptr);
+                taken[static_cast<size_t> (i)] = true;
+                break;
+            }
+        }
+    }
+
+    for (int i = 0; i < tree.getNumChildren(); ++i)
+        if (! taken[static_cast<size_t> (i)])
+            ordered.appendChild (tree.getChild (i).createCopy(), nullptr);
+
+    return ordered;
+}
+
+float normalisedValueForPlain (const juce::RangedAudioParameter& parameter, float plain)
+{
+    const auto direct = parameter.convertTo0to1 (plain);
+
+    if (! std::isfinite (direct) || ! std::isfinite (plain))
+        return direct;
+
+    auto best = direct;
+    auto bestError = std::abs (plainValueReadBack (parameter, direct) - plain);
+
+    // Search outwards, nearest candidates first, so the value closest to the direct mapping wins.
+    auto below = direct;
+    auto above = direct;
+
+    for (int step = 0; step < normalisedSearchSteps && bestError > 0.0f; ++step)
+    {
+        below = std::nextafter (below, 0.0f);
+        above = std::nextafter (above, 1.0f);
+
+        for (const auto candidate : { below, above })
+        {
+            const auto error = std::abs (plainValueReadBack (parameter, candidate) - plain);
+
+            if (error < bestError)
+            {
+                best = candidate;
+                bestError = error;
+            }
+        }
+    }
+
+    return best;
 }
 
 juce::ValueTree valueTreeFromXml (juce::XmlElement& xml)

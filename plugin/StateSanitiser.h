@@ -54,6 +54,23 @@ double nearestIntegerHalfEven (double value) noexcept;
 juce::ValueTree sanitiseParameterState (const juce::AudioProcessorValueTreeState& parameters,
                                         const juce::ValueTree& input);
 
+/** A deep copy of a "PARAMETERS" tree with its "PARAM" children in the processor's parameter
+    creation order (JUCE's parameter tree starts out ordered by ID); children that name no
+    parameter follow in their own order. */
+juce::ValueTree parameterTreeInCreationOrder (const juce::AudioProcessorValueTreeState& parameters,
+                                              const juce::ValueTree& tree);
+
+/** The normalised value to give parameter so that the plain value the parameter tree then holds
+    equals plain exactly, or as nearly as the parameter's mapping allows.
+
+    JUCE's parameters keep their plain value and the parameter tree reads it back through the
+    0..1 mapping once more; in single precision a skewed or logarithmic mapping moves the value
+    by a few units in the last place on each pass, so the plain value's own normalised form
+    would not restore a stored value exactly. The few normalised values next to it are tried
+    instead, so that a stored state restores to the same plain values.
+*/
+float normalisedValueForPlain (const juce::RangedAudioParameter& parameter, float plain);
+
 /** Converts XML read from outside into a tree as juce::ValueTree::fromXml does, after removing
     the text and CDATA elements that a tree cannot hold (from xml itself). */
 juce::ValueTree valueTreeFromXml (juce::XmlElement& xml);
