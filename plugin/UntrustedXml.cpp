@@ -1,6 +1,7 @@
 #include "plugin/UntrustedXml.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 namespace slvx4820
@@ -149,6 +150,12 @@ std::unique_ptr<juce::XmlElement> parseXmlStateBlob (const void* data, int sizeI
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file)
 {
+    // Only regular files: opening a named pipe would block until something writes to it.
+    std::error_code error;
+
+    if (! std::filesystem::is_regular_file (std::filesystem::path (file.getFullPathName().toStdString()), error))
+        return {};
+
     juce::FileInputStream in (file);
 
     if (! in.openedOk() || in.getTotalLength() > maxUntrustedXmlBytes)

@@ -34,10 +34,11 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
 */
 std::unique_ptr<juce::XmlElement> parseXmlStateBlob (const void* data, int sizeInBytes);
 
-/** Reads a text file of at most maxUntrustedXmlBytes bytes (UTF-8, or UTF-16 with a byte order
-    mark) and parses it with parseUntrustedXml.
+/** Reads a regular text file of at most maxUntrustedXmlBytes bytes (UTF-8, or UTF-16 with a
+    byte order mark) and parses it with parseUntrustedXml.
 
-    @returns nullptr when the file cannot be opened, is larger, or is refused.
+    @returns nullptr when the file is not a regular file, cannot be opened, is larger, or is
+             refused.
 */
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file);
 

@@ -6,6 +6,8 @@
 
 #include <random>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -190,6 +192,11 @@ TEST (UntrustedXml, ReadsFilesUpToTheSizeCap)
 
     file.deleteFile();
     EXPECT_EQ (slvx4820::parseUntrustedXmlFile (file), nullptr);
+
+    // A named pipe is refused without being opened (opening it would wait for a writer).
+    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (slvx4820::parseUntrustedXmlFile (file), nullptr);
+    file.deleteFile();
     EXPECT_EQ (slvx4820::parseUntrustedXmlFile (juce::File::getSpecialLocation (juce::File::tempDirectory)), nullptr);
 }
 
