@@ -19,8 +19,8 @@ const std::vector<ToggleStyle>& panelToggles()
         { "gate_in", "IN", true, 45 },      { "eq_in", "IN", true, 45 },
         { "comp_in", "IN", true, 44 },      { "ext_sc", "EXT SC", true, 64 },
         { "pre_eq", "PRE EQ", true, 65 },   { "auto_release", "AUTO", true, 64 },
-        { "polarity", juce::String (juce::CharPointer_UTF8 ("\xc3\x98")), true, 71 },
-        { "key_listen", "KEY", true, 52 },
+        { "polarity", juce::String (juce::CharPointer_UTF8 ("\xc3\x98")), true, 71, "POLARITY" },
+        { "key_listen", "KEY", true, 52, "LISTEN" },
     };
     return toggles;
 }
@@ -164,6 +164,11 @@ juce::Image renderToggle (const ArtFonts& fonts, const ToggleStyle& style, Butto
     juce::Image image (juce::Image::ARGB, style.width, 44, true);
     juce::Graphics g (image);
     drawButtonFace (g, fonts, toggleChipBounds (style.width), style.text, style.lamp, state, 11.0f);
+
+    if (style.footer.isNotEmpty())
+        drawEngravedText (g, style.footer, { 0.0f, 31.0f, (float) style.width, 12.0f },
+                          fonts.get (9.5f, true).withExtraKerningFactor (0.08f), juce::Justification::centred);
+
     return image;
 }
 

@@ -19,6 +19,7 @@ struct ToggleStyle
     juce::String text;
     bool lamp = true;
     int width = 0;
+    juce::String footer; // small legend under the chip, may be empty
 };
 
 /** The eight panel toggles with their art ids, labels and widths. */

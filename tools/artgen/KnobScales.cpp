@@ -195,7 +195,7 @@ namespace
             {
                 auto map = logFrequency (band.fMin, band.fMax);
                 auto& k = b.add ((id + ".frequency").toRawUTF8(), (image + "_frequency").toRawUTF8(), KnobKind::small,
-                                 box (band.freqX, band.freqY, 50, 50), "FREQ", CP::above, band.fMinLegend,
+                                 box (band.freqX, band.freqY, 50, 50), "FREQ", CP::below, band.fMinLegend,
                                  band.fMaxLegend, map (band.fDefault));
                 setTicks (k, positionsOf (map, band.fTicks), { 0.0f, 1.0f });
             }
@@ -204,6 +204,7 @@ namespace
                 auto map = invertedLogQ (0.3, 5);
                 auto& k = b.add ((id + ".q").toRawUTF8(), (image + "_q").toRawUTF8(), KnobKind::small,
                                  box (band.qX, band.qY, 50, 50), "Q", CP::left, "5", "0.3", map (0.71));
+                k.legendsBeside = true; // the next band's caption sits close below
                 setTicks (k, positionsOf (map, { 5, 3, 2, 1, 0.5, 0.3 }), { 0.0f, 1.0f });
             }
         }
@@ -333,8 +334,8 @@ KnobGeometry geometryFor (KnobKind kind)
 {
     switch (kind)
     {
-        case KnobKind::small: return { 16.5f, 19.5f, 24.0f };
-        case KnobKind::eqAmount: return { 22.5f, 26.0f, 31.5f };
+        case KnobKind::small: return { 17.5f, 20.5f, 25.0f };
+        case KnobKind::eqAmount: return { 23.5f, 27.0f, 32.5f };
         case KnobKind::large: return { 31.0f, 35.0f, 43.0f };
         case KnobKind::inputTrim: return { 38.0f, 43.0f, 53.0f };
         case KnobKind::outputTrim: return { 28.5f, 32.5f, 40.0f };

@@ -48,6 +48,7 @@ struct KnobScale
     std::vector<float> ticks;        // minor and major tick positions
     std::vector<float> majorTicks;   // positions drawn longer
     juce::String minLegend, maxLegend, midLegend;
+    bool legendsBeside = false;      // end legends level with the end ticks instead of below them
     float defaultPosition = 0.0f;
 };
 

@@ -1,7 +1,8 @@
 // selvane_artgen: draws every image the editor embeds.
 //
-//   selvane_artgen <output folder> [--preview <folder>] [--only <file>,<file>...]
+//   selvane_artgen <output folder> [--preview <folder> [--inspect <x> <y> <w> <h>]] [--only <file>,<file>...]
 //
+// --inspect also writes a part of the panel preview (canvas units) at twice its size.
 // --only draws just the named images (the tests use it to redraw a sample and compare it with
 // what the build embedded).
 //
@@ -118,6 +119,7 @@ struct Options
     juce::File outputFolder;
     juce::File previewFolder;
     juce::StringArray only;
+    juce::Rectangle<int> inspect;
 };
 
 std::optional<Options> parseOptions (const juce::StringArray& args)
@@ -138,6 +140,8 @@ std::optional<Options> parseOptions (const juce::StringArray& args)
             options.previewFolder = cwd.getChildFile (args[i + 1]);
         else if (args[i] == "--only")
             options.only.addTokens (args[i + 1], ",", {});
+        else if (args[i] == "--inspect")
+            options.inspect = juce::Rectangle<int>::fromString (args[i + 1]);
         else
             return std::nullopt;
     }
@@ -200,6 +204,9 @@ int run (const juce::StringArray& args)
         ok = folder.createDirectory()
              && writePng (renderPanelPreview (fonts, images), folder.getChildFile ("panel_preview.png"))
              && writePng (renderWorkspacePreview (fonts, images), folder.getChildFile ("eq_workspace_preview.png"));
+
+        if (ok && ! options->inspect.isEmpty())
+            ok = writePng (renderPanelPreview (fonts, images, options->inspect, 2.0f), folder.getChildFile ("inspect.png"));
 
         if (! ok)
             std::cerr << "artgen: cannot write the previews\n";

@@ -29,9 +29,9 @@ namespace
     };
 
     const Section sections[] = {
-        { "INPUT", { 158.0f, 84.0f, 176.0f, 640.0f } },    { "GATE", { 344.0f, 84.0f, 204.0f, 640.0f } },
-        { "COMPRESSOR", { 556.0f, 84.0f, 204.0f, 640.0f } }, { "EQ", { 768.0f, 84.0f, 178.0f, 640.0f } },
-        { "TONE", { 954.0f, 84.0f, 146.0f, 640.0f } },     { "OUTPUT", { 1108.0f, 84.0f, 126.0f, 640.0f } },
+        { "INPUT", { 158.0f, 84.0f, 176.0f, 678.0f } },    { "GATE", { 344.0f, 84.0f, 204.0f, 678.0f } },
+        { "COMPRESSOR", { 556.0f, 84.0f, 204.0f, 678.0f } }, { "EQ", { 768.0f, 84.0f, 178.0f, 678.0f } },
+        { "TONE", { 954.0f, 84.0f, 146.0f, 678.0f } },     { "OUTPUT", { 1108.0f, 84.0f, 126.0f, 678.0f } },
     };
 
     //==========================================================================
@@ -84,8 +84,6 @@ namespace
         g.setGradientFill ({ juce::Colours::black.withAlpha (0.6f), r.getX(), r.getY(), juce::Colours::transparentBlack,
                              r.getX(), r.getY() + 8.0f, false });
         g.fillRect (r.withHeight (8.0f));
-        g.setColour (juce::Colours::white.withAlpha (0.04f));
-        g.fillRect (r.withTrimmedTop (r.getHeight() * 0.5f));
     }
 
     //==========================================================================
@@ -194,8 +192,8 @@ namespace
         // Scale between the input and output columns, one mark per level a segment lights at.
         const auto font = fonts.get (9.5f, true);
         const auto midX = bars.getX() + 0.5f * (21.878f + 57.589f);
-        const std::pair<int, const char*> marks[] = { { 0, "0" },   { 2, "5" },   { 4, "10" }, { 6, "15" },
-                                                      { 8, "20" },  { 12, "30" }, { 16, "40" }, { 20, "50" } };
+        const std::pair<int, const char*> marks[] = { { 0, "0" },    { 2, "-5" },   { 4, "-10" }, { 6, "-15" },
+                                                      { 8, "-20" }, { 12, "-30" }, { 16, "-40" }, { 20, "-50" } };
         for (auto& [segment, text] : marks)
         {
             const auto y = bars.getY() + 4.12f + 10.0705f * (float) segment + 3.72f;
@@ -348,11 +346,11 @@ std::vector<juce::Rectangle<float>> drawKnobScale (juce::Graphics& g, const ArtF
         const auto major = isMajor (p);
         const auto outer = major ? geometry.tickOuter : geometry.tickInner + 0.62f * (geometry.tickOuter - geometry.tickInner);
         const juce::Line<float> tick (polar (c, geometry.tickInner, a), polar (c, outer, a));
+        const auto width = major ? 1.6f : 1.2f;
         g.setColour (colours::emboss.withAlpha (0.8f));
-        g.drawLine (tick.withShortenedStart (0.0f).withShortenedEnd (0.0f).withShortenedStart (0.0f), major ? 1.6f : 1.2f);
+        g.drawLine ({ tick.getStart().translated (0.0f, 0.8f), tick.getEnd().translated (0.0f, 0.8f) }, width);
         g.setColour (colours::ink.withAlpha (major ? 0.95f : 0.75f));
-        g.drawLine ({ tick.getStart().translated (0.0f, -0.8f), tick.getEnd().translated (0.0f, -0.8f) },
-                    major ? 1.6f : 1.2f);
+        g.drawLine (tick, width);
     }
 
     const auto legendFont = fonts.get (10.0f, true);
@@ -366,7 +364,15 @@ std::vector<juce::Rectangle<float>> drawKnobScale (juce::Graphics& g, const ArtF
         const auto dx = std::abs (std::sin (angle));
         const auto dy = std::abs (std::cos (angle));
         const auto distance = geometry.tickOuter + 1.5f + 0.5f * w * dx + 0.5f * legendHeight * dy * 0.8f;
-        const auto centre = polar (c, distance, angle);
+        auto centre = polar (c, distance, angle);
+
+        if (knob.legendsBeside && angle != 0.0f)
+        {
+            const auto end = polar (c, geometry.tickOuter, angle);
+            const auto side = angle < 0.0f ? -1.0f : 1.0f;
+            centre = { end.x + side * (3.0f + 0.5f * w), end.y };
+        }
+
         const auto box = Rectangle<float> (w + 2.0f, legendHeight).withCentre (centre);
         drawEngravedText (g, text, box.expanded (4.0f, 0.0f), legendFont, juce::Justification::centred);
         boxes.push_back (box.reduced (1.0f, 2.0f));
@@ -376,26 +382,32 @@ std::vector<juce::Rectangle<float>> drawKnobScale (juce::Graphics& g, const ArtF
     legendAt (knob.maxLegend, sweepEnd);
     legendAt (knob.midLegend, 0.0f);
 
-    if (knob.caption.isNotEmpty())
+    if (knob.caption.isEmpty())
+        return boxes;
+
+    const auto font = fonts.get (11.5f, true).withExtraKerningFactor (0.08f);
+    const auto w = textWidth (font, knob.caption) + 2.0f;
+    const auto h = std::ceil (font.getAscent() + font.getDescent());
+    const auto midSpace = knob.midLegend.isNotEmpty() ? legendHeight - 1.0f : 0.0f;
+
+    // Below the knob the caption goes under the end legends.
+    auto scaleBottom = c.y + geometry.tickOuter;
+    for (auto& b : boxes)
+        scaleBottom = juce::jmax (scaleBottom, b.getBottom() + 2.0f);
+
+    juce::Point<float> centre;
+
+    switch (knob.captionPlace)
     {
-        const auto font = fonts.get (11.5f, true).withExtraKerningFactor (0.08f);
-        const auto w = textWidth (font, knob.caption) + 2.0f;
-        const auto h = std::ceil (font.getAscent() + font.getDescent());
-        const auto midSpace = knob.midLegend.isNotEmpty() ? legendHeight - 1.0f : 0.0f;
-        juce::Point<float> centre;
-
-        switch (knob.captionPlace)
-        {
-            case CaptionPlace::above: centre = { c.x, c.y - geometry.tickOuter - 2.0f - midSpace - 0.5f * h }; break;
-            case CaptionPlace::below: centre = { c.x, c.y + geometry.tickOuter + 3.0f + 0.5f * h }; break;
-            case CaptionPlace::left: centre = { c.x - geometry.tickOuter - 3.0f - 0.5f * w, c.y }; break;
-            case CaptionPlace::right: centre = { c.x + geometry.tickOuter + 3.0f + 0.5f * w, c.y }; break;
-        }
-
-        const auto box = Rectangle<float> (w, h).withCentre (centre);
-        drawEngravedText (g, knob.caption, box.expanded (4.0f, 0.0f), font, juce::Justification::centred);
-        boxes.push_back (box.reduced (1.0f, 2.0f));
+        case CaptionPlace::above: centre = { c.x, c.y - geometry.tickOuter - 2.0f - midSpace - 0.5f * h }; break;
+        case CaptionPlace::below: centre = { c.x, scaleBottom + 0.5f * h - 1.0f }; break;
+        case CaptionPlace::left: centre = { c.x - geometry.tickOuter - 3.0f - 0.5f * w, c.y }; break;
+        case CaptionPlace::right: centre = { c.x + geometry.tickOuter + 3.0f + 0.5f * w, c.y }; break;
     }
+
+    const auto box = Rectangle<float> (w, h).withCentre (centre);
+    drawEngravedText (g, knob.caption, box.expanded (4.0f, 0.0f), font, juce::Justification::centred);
+    boxes.push_back (box.reduced (1.0f, 2.0f));
 
     return boxes;
 }

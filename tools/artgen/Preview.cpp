@@ -89,8 +89,15 @@ namespace
 
 juce::Image renderPanelPreview (const ArtFonts& fonts, const ImageSet& images)
 {
-    juce::Image preview (juce::Image::RGB, 1584, 840, true);
+    return renderPanelPreview (fonts, images, { 0, 0, 1584, 840 }, 1.0f);
+}
+
+juce::Image renderPanelPreview (const ArtFonts& fonts, const ImageSet& images, juce::Rectangle<int> region, float scale)
+{
+    juce::Image preview (juce::Image::RGB, juce::roundToInt ((float) region.getWidth() * scale),
+                         juce::roundToInt ((float) region.getHeight() * scale), true);
     juce::Graphics g (preview);
+    g.addTransform (juce::AffineTransform::translation (-region.toFloat().getPosition()).scaled (scale));
     drawHeader (g, fonts);
 
     g.reduceClipRegion (0, 52, 1584, 788);

@@ -13,6 +13,9 @@ using ImageSet = std::map<juce::String, juce::Image>;
     1.055 zoom, and every knob, switch, toggle, lamp and meter window at its default state. */
 juce::Image renderPanelPreview (const ArtFonts& fonts, const ImageSet& images);
 
+/** A region of the panel preview (canvas units) magnified by `scale`, for close inspection. */
+juce::Image renderPanelPreview (const ArtFonts& fonts, const ImageSet& images, juce::Rectangle<int> region, float scale);
+
 /** The EQ workspace view (1584 x 788) with its knobs, switch and buttons at their defaults. */
 juce::Image renderWorkspacePreview (const ArtFonts& fonts, const ImageSet& images);
 
