@@ -104,7 +104,7 @@ void drawPressedChip (juce::Graphics& g, juce::Rectangle<float> r, float corner)
     g.drawRoundedRectangle (r, corner, 1.0f);
 }
 
-void drawLamp (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour c, bool lit)
+void drawLamp (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour c, bool lit, bool onDarkChip)
 {
     const auto w = r.getWidth();
     const auto centre = r.getCentre();
@@ -120,8 +120,12 @@ void drawLamp (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour c, bool
         g.fillEllipse (r.expanded (halo));
     }
 
-    g.setColour (colours::emboss.withAlpha (0.8f));
-    g.drawEllipse (r.translated (0.0f, 1.0f), 1.2f);
+    if (! onDarkChip)
+    {
+        g.setColour (colours::emboss.withAlpha (0.8f));
+        g.drawEllipse (r.translated (0.0f, 1.0f), 1.2f);
+    }
+
     g.setColour (colours::chipRim);
     g.fillEllipse (r);
 

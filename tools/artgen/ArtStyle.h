@@ -51,8 +51,9 @@ void drawRaisedChip (juce::Graphics& g, juce::Rectangle<float> r, float corner =
 /** Dark chip pushed into the panel: no outer shadow, darker body, inner shade at the top. */
 void drawPressedChip (juce::Graphics& g, juce::Rectangle<float> r, float corner = 4.5f);
 
-/** Round indicator lamp with bezel; lit lamps glow in their colour. */
-void drawLamp (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour, bool lit);
+/** Round indicator lamp with bezel; lit lamps glow in their colour. The light emboss ring under
+    the bezel is left out on dark chips, where it would read as a stray outline. */
+void drawLamp (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour, bool lit, bool onDarkChip = false);
 
 /** Dark ink text with a one-pixel light emboss under it, as engraved into the plate.
     @param scale  pixels per panel unit of the target image (the emboss offset follows it) */

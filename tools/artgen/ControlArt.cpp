@@ -64,7 +64,7 @@ void drawButtonFace (juce::Graphics& g, const ArtFonts& fonts, juce::Rectangle<f
     if (lamp)
     {
         drawLamp (g, juce::Rectangle<float> (d, d).withCentre ({ x + d / 2.0f, cy }), colours::lampAmber,
-                  state == ButtonState::on);
+                  state == ButtonState::on, state != ButtonState::off);
         x += d + gap;
     }
 
@@ -144,7 +144,7 @@ void drawSegments (juce::Graphics& g, const ArtFonts& fonts, juce::Rectangle<flo
         const auto contentWidth = d + 4.0f + labelWidth;
         const auto x = chip.getCentreX() - contentWidth / 2.0f;
         drawLamp (g, juce::Rectangle<float> (d, d).withCentre ({ x + d / 2.0f, chip.getCentreY() }),
-                  colours::lampAmber, true);
+                  colours::lampAmber, true, true);
         textArea = juce::Rectangle<float> (x + d + 4.0f, chip.getY(), labelWidth + 4.0f, chip.getHeight());
         g.setFont (font);
         g.setColour (colours::cream);
@@ -167,7 +167,7 @@ juce::Image renderToggle (const ArtFonts& fonts, const ToggleStyle& style, Butto
 
     if (style.footer.isNotEmpty())
         drawEngravedText (g, style.footer, { 0.0f, 31.0f, (float) style.width, 12.0f },
-                          fonts.get (9.5f, true).withExtraKerningFactor (0.08f), juce::Justification::centred);
+                          fonts.get (10.0f, true).withExtraKerningFactor (0.06f), juce::Justification::centred);
 
     return image;
 }
@@ -188,7 +188,7 @@ juce::Image renderSegmentSwitch (const ArtFonts& fonts, const SwitchStyle& style
     drawSegments (g, fonts, toggleChipBounds (style.width), style.labels, false, selected, 11.0f, false);
 
     if (style.footer.isNotEmpty())
-        drawEngravedText (g, style.footer, { 0.0f, 30.0f, (float) style.width, 12.0f }, fonts.get (9.5f, true),
+        drawEngravedText (g, style.footer, { 0.0f, 30.0f, (float) style.width, 12.0f }, fonts.get (10.0f, true),
                           juce::Justification::centred);
 
     return image;

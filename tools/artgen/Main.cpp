@@ -1,8 +1,9 @@
 // selvane_artgen: draws every image the editor embeds.
 //
-//   selvane_artgen <output folder> [--preview <folder> [--inspect <x> <y> <w> <h>]] [--only <file>,<file>...]
+//   selvane_artgen <output folder> [--preview <folder> [--inspect "<x> <y> <w> <h>"] [--inspect-scale <s>]] [--only <file>,<file>...]
 //
-// --inspect also writes a part of the panel preview (canvas units) at twice its size.
+// --inspect also writes a part of the panel preview (canvas units), magnified by --inspect-scale
+// (2 unless given), for reviewing details and legibility at other window sizes.
 // --only draws just the named images (the tests use it to redraw a sample and compare it with
 // what the build embedded).
 //
@@ -120,6 +121,7 @@ struct Options
     juce::File previewFolder;
     juce::StringArray only;
     juce::Rectangle<int> inspect;
+    float inspectScale = 2.0f;
 };
 
 std::optional<Options> parseOptions (const juce::StringArray& args)
@@ -142,6 +144,8 @@ std::optional<Options> parseOptions (const juce::StringArray& args)
             options.only.addTokens (args[i + 1], ",", {});
         else if (args[i] == "--inspect")
             options.inspect = juce::Rectangle<int>::fromString (args[i + 1]);
+        else if (args[i] == "--inspect-scale")
+            options.inspectScale = juce::jlimit (0.25f, 4.0f, args[i + 1].getFloatValue());
         else
             return std::nullopt;
     }
@@ -203,10 +207,11 @@ int run (const juce::StringArray& args)
         const auto& folder = options->previewFolder;
         ok = folder.createDirectory()
              && writePng (renderPanelPreview (fonts, images), folder.getChildFile ("panel_preview.png"))
-             && writePng (renderWorkspacePreview (fonts, images), folder.getChildFile ("eq_workspace_preview.png"));
+             && writePng (renderWorkspacePreview (fonts, images), folder.getChildFile ("eq_workspace_preview.png"))
+             && writePng (renderControlSheet (images), folder.getChildFile ("controls_preview.png"));
 
         if (ok && ! options->inspect.isEmpty())
-            ok = writePng (renderPanelPreview (fonts, images, options->inspect, 2.0f), folder.getChildFile ("inspect.png"));
+            ok = writePng (renderPanelPreview (fonts, images, options->inspect, options->inspectScale), folder.getChildFile ("inspect.png"));
 
         if (! ok)
             std::cerr << "artgen: cannot write the previews\n";

@@ -190,7 +190,7 @@ namespace
         drawWindow (g, bars.expanded (3.0f, 3.0f), 4.0f);
 
         // Scale between the input and output columns, one mark per level a segment lights at.
-        const auto font = fonts.get (9.5f, true);
+        const auto font = fonts.get (10.0f, true);
         const auto midX = bars.getX() + 0.5f * (21.878f + 57.589f);
         const std::pair<int, const char*> marks[] = { { 0, "0" },    { 2, "-5" },   { 4, "-10" }, { 6, "-15" },
                                                       { 8, "-20" }, { 12, "-30" }, { 16, "-40" }, { 20, "-50" } };
@@ -210,7 +210,7 @@ namespace
         const auto labelY = bars.getBottom() + 14.0f;
         placeText (g, checker, "levelBars", "IN", { bars.getX() + 10.6f, labelY }, labelFont);
         placeText (g, checker, "levelBars", "OUT", { bars.getX() + 69.4f, labelY }, labelFont);
-        placeText (g, checker, "levelBars", "dB", { midX, labelY }, fonts.get (9.5f, false));
+        placeText (g, checker, "levelBars", "dB", { midX, labelY }, fonts.get (10.0f, true));
     }
 
     void drawGateKeyWindow (juce::Graphics& g, const ArtFonts& fonts, TextChecker& checker)
@@ -251,7 +251,7 @@ namespace
     void drawStepLamps (juce::Graphics& g, const ArtFonts& fonts, TextChecker& checker)
     {
         const auto lamps = panelControlBounds ("grStepLamps");
-        const auto font = fonts.get (9.5f, true);
+        const auto font = fonts.get (10.0f, true);
         const std::pair<float, const char*> positions[] = { { 16.0f, "1" }, { 34.0f, "3" }, { 52.0f, "6" } };
 
         for (auto& [x, text] : positions)
@@ -271,7 +271,7 @@ namespace
         placeText (g, checker, "eqAnalyzer", "EQ  ANALYZER", { analyzer.getCentreX(), analyzer.getY() - 17.0f },
                    fonts.get (11.0f, true).withExtraKerningFactor (0.14f));
         placeText (g, checker, "eqAnalyzer", "CLICK TO EXPAND", { analyzer.getCentreX(), analyzer.getBottom() + 17.0f },
-                   fonts.get (9.5f, true).withExtraKerningFactor (0.1f), colours::ink.withAlpha (0.7f));
+                   fonts.get (10.0f, true).withExtraKerningFactor (0.1f), colours::ink.withAlpha (0.7f));
     }
 
     void drawBrand (juce::Graphics& g, const ArtFonts& fonts, TextChecker& checker)
@@ -285,7 +285,7 @@ namespace
         rule.startNewSubPath (x - 80.0f, 160.0f);
         rule.lineTo (x + 80.0f, 160.0f);
         drawGroove (g, rule);
-        placeText (g, checker, "brand", "ORVALIN", { x, 176.0f }, fonts.get (9.5f, true).withExtraKerningFactor (0.4f),
+        placeText (g, checker, "brand", "ORVALIN", { x, 176.0f }, fonts.get (10.0f, true).withExtraKerningFactor (0.4f),
                    colours::ink.withAlpha (0.7f));
     }
 } // namespace
@@ -353,7 +353,7 @@ std::vector<juce::Rectangle<float>> drawKnobScale (juce::Graphics& g, const ArtF
         g.drawLine (tick, width);
     }
 
-    const auto legendFont = fonts.get (10.0f, true);
+    const auto legendFont = fonts.get (10.5f, true);
     const auto legendHeight = std::ceil (legendFont.getAscent() + legendFont.getDescent());
 
     auto legendAt = [&] (const juce::String& text, float angle)

@@ -180,4 +180,57 @@ juce::Image renderWorkspacePreview (const ArtFonts& fonts, const ImageSet& image
     return preview;
 }
 
+juce::Image renderControlSheet (const ImageSet& images)
+{
+    constexpr float scale = 3.0f;
+    juce::Image sheet (juce::Image::RGB, 1260, 1520, true);
+    juce::Graphics g (sheet);
+    g.drawImage (imageNamed (images, "panel_3d.png"), 0, 0, 1260, 1120, 140, 380, 420, 373);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    auto y = 4.0f;
+    for (auto& toggle : panelToggles())
+    {
+        auto x = 4.0f;
+        for (auto* state : { "off", "on", "pressed" })
+        {
+            const auto image = imageNamed (images, "button_" + toggle.id + "_" + state + ".png");
+            g.drawImageAt (image, (int) x, (int) y);
+            x += (float) image.getWidth() + 8.0f;
+        }
+        y += 46.0f;
+    }
+
+    y = 4.0f;
+    for (auto& s : panelSwitches())
+    {
+        auto x = 240.0f;
+        for (int i = 0; i < s.labels.size(); ++i)
+        {
+            const auto image = imageNamed (images, "button_" + s.id + "_" + juce::String (i) + ".png");
+            g.drawImageAt (image, (int) x, (int) y);
+            x += s.vertical ? 52.0f : 0.0f;
+            if (! s.vertical)
+                y += 46.0f;
+        }
+        if (s.vertical)
+            y += 88.0f;
+    }
+
+    // The gain-reduction meter at rest, at 3 dB (frame 37) and at full deflection.
+    const auto panel = imageNamed (images, "panel_3d.png");
+    const auto needle = imageNamed (images, "meter_gr_needle.png");
+    auto x = 4.0f;
+    for (auto frame : { 0, 37, 119 })
+    {
+        const Rectangle<float> window (x, 380.0f, 120.0f, 87.0f);
+        g.drawImage (panel, (int) x, 380, 120, 87, 1266, 221, 160, 116);
+        drawFrame (g, needle, 120, frame, window);
+        x += 130.0f;
+    }
+
+    return sheet;
+}
+
 } // namespace slvx4820::artgen

@@ -19,4 +19,8 @@ juce::Image renderPanelPreview (const ArtFonts& fonts, const ImageSet& images, j
 /** The EQ workspace view (1584 x 788) with its knobs, switch and buttons at their defaults. */
 juce::Image renderWorkspacePreview (const ArtFonts& fonts, const ImageSet& images);
 
+/** Every toggle in its off, on and pressed states and every switch position, on the plate at
+    three times their size, for checking that the states read apart. */
+juce::Image renderControlSheet (const ImageSet& images);
+
 } // namespace slvx4820::artgen
