@@ -151,7 +151,13 @@ juce::Image renderWorkspacePanel (const ArtFonts& fonts)
             g.excludeClipRegion (Rectangle<float> (width, 18.0f).withCentre ({ centreX, 522.0f }).toNearestInt());
             drawGroove (g, box, 0.8f);
         }
-        drawText (g, title, Rectangle<float> (width, 18.0f).withCentre ({ centreX, 522.0f }), titleFont);
+        const auto plate = Rectangle<float> (width - 6.0f, 20.0f).withCentre ({ centreX, 522.0f });
+        drawRaisedChip (g, plate, 4.0f);
+        g.setFont (titleFont);
+        g.setColour (juce::Colours::black.withAlpha (0.5f));
+        g.drawText (title, plate.translated (0.0f, -0.5f), juce::Justification::centred, false);
+        g.setColour (colours::cream);
+        g.drawText (title, plate.translated (0.0f, 0.5f), juce::Justification::centred, false);
     }
 
     for (size_t i = 0; i < workspaceKnobs().size(); ++i)
@@ -167,7 +173,14 @@ juce::Image renderWorkspacePanel (const ArtFonts& fonts)
     }
 
     // Character column.
-    drawText (g, "CHARACTER", { 1253, 206, 176, 16 }, fonts.get (13.0f, true).withExtraKerningFactor (0.16f));
+    {
+        const auto font = fonts.get (13.0f, true).withExtraKerningFactor (0.16f);
+        const auto plate = Rectangle<float> (textWidth (font, "CHARACTER") + 18.0f, 20.0f).withCentre ({ 1338.0f, 212.0f });
+        drawRaisedChip (g, plate, 4.0f);
+        g.setFont (font);
+        g.setColour (colours::cream);
+        g.drawText ("CHARACTER", plate.translated (0.0f, 0.5f), juce::Justification::centred, false);
+    }
     drawLightCard (g, descriptionBox.expanded (2.0f));
 
     return image;
