@@ -84,8 +84,11 @@ ImageSet renderImages (const ArtFonts& fonts, const std::function<bool (const ju
                                                            { ButtonState::pressed, "pressed" } };
 
     for (auto& toggle : panelToggles())
-        for (auto& [state, suffix] : states)
-            add ("button_" + toggle.id + "_" + suffix + ".png", [&] { return renderToggle (fonts, toggle, state); });
+        for (auto& entry : states)
+        {
+            const auto state = entry.first;
+            add ("button_" + toggle.id + "_" + entry.second + ".png", [&] { return renderToggle (fonts, toggle, state); });
+        }
 
     for (auto& s : panelSwitches())
         for (int i = 0; i < s.labels.size(); ++i)
@@ -108,9 +111,12 @@ ImageSet renderImages (const ArtFonts& fonts, const std::function<bool (const ju
              [&] { return renderWorkspaceModeSwitch (fonts, workspacePanel(), i); });
 
     for (auto* id : { "back", "compare", "in" })
-        for (auto& [state, suffix] : states)
-            add (juce::String ("eq_workspace_") + id + "_" + suffix + ".png",
+        for (auto& entry : states)
+        {
+            const auto state = entry.first;
+            add (juce::String ("eq_workspace_") + id + "_" + entry.second + ".png",
                  [&] { return renderWorkspaceButton (fonts, workspacePanel(), id, state); });
+        }
 
     return images;
 }
