@@ -188,10 +188,11 @@ void drawScrew (juce::Graphics& g, juce::Point<float> centre, float d, float slo
 
     const auto slot = juce::Line<float>::fromStartAndAngle (centre, 0.36f * d, slotAngle);
     const juce::Line<float> full (centre * 2.0f - slot.getEnd(), slot.getEnd());
+    g.setColour (juce::Colours::white.withAlpha (0.35f));
+    const auto down = juce::Point<float> (0.0f, 0.08f * d);
+    g.drawLine ({ full.getStart() + down, full.getEnd() + down }, 0.08f * d);
     g.setColour (juce::Colour (0xff3b372f));
     g.drawLine (full, 0.16f * d);
-    g.setColour (juce::Colours::white.withAlpha (0.35f));
-    g.drawLine (full.withShortenedStart (0.0f).withShortenedEnd (0.0f), 0.04f * d);
 }
 
 float textWidth (const juce::Font& font, const juce::String& text)

@@ -19,7 +19,7 @@ const std::vector<ToggleStyle>& panelToggles()
         { "gate_in", "IN", true, 45 },      { "eq_in", "IN", true, 45 },
         { "comp_in", "IN", true, 44 },      { "ext_sc", "EXT SC", true, 64 },
         { "pre_eq", "PRE EQ", true, 65 },   { "auto_release", "AUTO", true, 64 },
-        { "polarity", juce::String (juce::CharPointer_UTF8 ("\xc3\x98")), true, 71, "POLARITY" },
+        { "polarity", juce::String (juce::CharPointer_UTF8 ("\xc3\x98")), true, 71, "POLARITY", 14.5f },
         { "key_listen", "KEY", true, 52, "LISTEN" },
     };
     return toggles;
@@ -51,8 +51,7 @@ void drawButtonFace (juce::Graphics& g, const ArtFonts& fonts, juce::Rectangle<f
         case ButtonState::pressed: drawPressedChip (g, r); break;
     }
 
-    const auto symbol = text.length() == 1 && ! juce::CharacterFunctions::isLetterOrDigit (text[0]);
-    const auto font = fonts.get (symbol ? fontHeight * 1.45f : fontHeight, true).withExtraKerningFactor (0.04f);
+    const auto font = fonts.get (fontHeight, true).withExtraKerningFactor (0.04f);
     const auto width = textWidth (font, text);
     const auto d = lamp ? juce::jmin (lampSize, 0.36f * r.getHeight()) : 0.0f;
     const auto gap = lamp ? lampGap : 0.0f;
@@ -163,7 +162,7 @@ juce::Image renderToggle (const ArtFonts& fonts, const ToggleStyle& style, Butto
 {
     juce::Image image (juce::Image::ARGB, style.width, 44, true);
     juce::Graphics g (image);
-    drawButtonFace (g, fonts, toggleChipBounds (style.width), style.text, style.lamp, state, 11.0f);
+    drawButtonFace (g, fonts, toggleChipBounds (style.width), style.text, style.lamp, state, style.textHeight);
 
     if (style.footer.isNotEmpty())
         drawEngravedText (g, style.footer, { 0.0f, 31.0f, (float) style.width, 12.0f },

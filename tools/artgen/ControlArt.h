@@ -19,7 +19,8 @@ struct ToggleStyle
     juce::String text;
     bool lamp = true;
     int width = 0;
-    juce::String footer; // small legend under the chip, may be empty
+    juce::String footer;     // small legend under the chip, may be empty
+    float textHeight = 11.0f; // a lone symbol reads better a little larger
 };
 
 /** The eight panel toggles with their art ids, labels and widths. */
