@@ -154,7 +154,7 @@ TEST_P (EmbeddedImage, DecodesToTheStatedSizeColourTypeAndFrames)
 }
 
 INSTANTIATE_TEST_SUITE_P (AllImages, EmbeddedImage, ::testing::ValuesIn (expectedImages()),
-                          [] (const auto& info) { return info.param.name; });
+                          [] (const auto& test) { return test.param.name; });
 
 std::vector<ExpectedImage> filmstrips()
 {
@@ -189,7 +189,7 @@ TEST_P (EmbeddedFilmstrip, FramesAreTransparentAtTheCorners)
 }
 
 INSTANTIATE_TEST_SUITE_P (Filmstrips, EmbeddedFilmstrip, ::testing::ValuesIn (filmstrips()),
-                          [] (const auto& info) { return info.param.name; });
+                          [] (const auto& test) { return test.param.name; });
 
 //==============================================================================
 TEST (UiAssetTables, HoldExactlyTheEditorImagesSortedByName)
@@ -209,8 +209,10 @@ TEST (UiAssetTables, HoldExactlyTheEditorImagesSortedByName)
         EXPECT_EQ (SLVX4820UiAssets::originalFilenames[i], originalNameFor (name));
 
         if (i > 0)
+        {
             EXPECT_LT (std::strcmp (SLVX4820UiAssets::namedResourceList[i - 1], name.c_str()), 0)
                 << "not in byte order at " << name;
+        }
     }
 
     EXPECT_EQ (listed, expectedNames);
@@ -271,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P (Lookups, UiAssetMissingName,
                                              MissingName { "Null", nullptr },
                                              MissingName { "Unknown", "knob_missing_png" },
                                              MissingName { "FontOriginalName", "Cabin-Bold.ttf" }),
-                          [] (const auto& info) { return std::string (info.param.label); });
+                          [] (const auto& test) { return std::string (test.param.label); });
 
 TEST (UiAssetLookup, OriginalFileNames)
 {

@@ -16,11 +16,11 @@ namespace
 const std::vector<ToggleStyle>& panelToggles()
 {
     static const std::vector<ToggleStyle> toggles {
-        { "gate_in", "IN", true, 45 },      { "eq_in", "IN", true, 45 },
-        { "comp_in", "IN", true, 44 },      { "ext_sc", "EXT SC", true, 64 },
-        { "pre_eq", "PRE EQ", true, 65 },   { "auto_release", "AUTO", true, 64 },
+        { "gate_in", "IN", true, 45, {}, 11.0f },        { "eq_in", "IN", true, 45, {}, 11.0f },
+        { "comp_in", "IN", true, 44, {}, 11.0f },        { "ext_sc", "EXT SC", true, 64, {}, 11.0f },
+        { "pre_eq", "PRE EQ", true, 65, {}, 11.0f },     { "auto_release", "AUTO", true, 64, {}, 11.0f },
         { "polarity", juce::String (juce::CharPointer_UTF8 ("\xc3\x98")), true, 71, "POLARITY", 14.5f },
-        { "key_listen", "KEY", true, 52, "LISTEN" },
+        { "key_listen", "KEY", true, 52, "LISTEN", 11.0f },
     };
     return toggles;
 }
