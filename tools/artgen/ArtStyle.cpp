@@ -170,6 +170,16 @@ void drawEngravedText (juce::Graphics& g, const juce::String& text, juce::Rectan
     g.drawText (text, box, justification, false);
 }
 
+void drawNamePlate (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> plate, const juce::Font& font)
+{
+    drawRaisedChip (g, plate, 4.0f);
+    g.setFont (font);
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.drawText (text, plate.translated (0.0f, -0.5f), juce::Justification::centred, false);
+    g.setColour (colours::cream);
+    g.drawText (text, plate.translated (0.0f, 0.5f), juce::Justification::centred, false);
+}
+
 void drawScrew (juce::Graphics& g, juce::Point<float> centre, float d, float slotAngle)
 {
     const auto r = juce::Rectangle<float> (d, d).withCentre (centre);

@@ -61,6 +61,9 @@ void drawEngravedText (juce::Graphics& g, const juce::String& text, juce::Rectan
                        const juce::Font& font, juce::Justification justification,
                        float scale = 1.0f, juce::Colour inkColour = colours::ink);
 
+/** Section title: cream text on a small dark raised plate. */
+void drawNamePlate (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> plate, const juce::Font& font);
+
 /** Screw head with a slot at the given angle (radians), diameter d. */
 void drawScrew (juce::Graphics& g, juce::Point<float> centre, float d, float slotAngle);
 

@@ -154,12 +154,7 @@ namespace
 
             // Title on a dark name plate sitting in the groove.
             const auto plate = gap.reduced (3.0f, 0.0f).withSizeKeepingCentre (gap.getWidth() - 6.0f, 22.0f);
-            drawRaisedChip (g, plate, 4.0f);
-            g.setFont (titleFont);
-            g.setColour (juce::Colours::black.withAlpha (0.5f));
-            g.drawText (s.title, plate.translated (0.0f, -0.5f), juce::Justification::centred, false);
-            g.setColour (colours::cream);
-            g.drawText (s.title, plate.translated (0.0f, 0.5f), juce::Justification::centred, false);
+            drawNamePlate (g, s.title, plate, titleFont);
             checker.add ("section", s.title, plate);
         }
     }

@@ -71,12 +71,6 @@ namespace
         g.drawRoundedRectangle (r, 4.0f, 0.8f);
     }
 
-    void drawText (juce::Graphics& g, const juce::String& text, Rectangle<float> box, const juce::Font& font,
-                   juce::Colour colour = colours::ink)
-    {
-        drawEngravedText (g, text, box, font, juce::Justification::centred, 0.5f, colour);
-    }
-
     juce::Image cropBackground (const juce::Image& panel, Rectangle<float> workspaceBounds)
     {
         const auto pixels = workspaceBounds.transformedBy (workspaceToPixels()).toNearestInt();
@@ -152,12 +146,7 @@ juce::Image renderWorkspacePanel (const ArtFonts& fonts)
             drawGroove (g, box, 0.8f);
         }
         const auto plate = Rectangle<float> (width - 6.0f, 20.0f).withCentre ({ centreX, 522.0f });
-        drawRaisedChip (g, plate, 4.0f);
-        g.setFont (titleFont);
-        g.setColour (juce::Colours::black.withAlpha (0.5f));
-        g.drawText (title, plate.translated (0.0f, -0.5f), juce::Justification::centred, false);
-        g.setColour (colours::cream);
-        g.drawText (title, plate.translated (0.0f, 0.5f), juce::Justification::centred, false);
+        drawNamePlate (g, title, plate, titleFont);
     }
 
     for (size_t i = 0; i < workspaceKnobs().size(); ++i)
@@ -176,10 +165,7 @@ juce::Image renderWorkspacePanel (const ArtFonts& fonts)
     {
         const auto font = fonts.get (13.0f, true).withExtraKerningFactor (0.16f);
         const auto plate = Rectangle<float> (textWidth (font, "CHARACTER") + 18.0f, 20.0f).withCentre ({ 1338.0f, 212.0f });
-        drawRaisedChip (g, plate, 4.0f);
-        g.setFont (font);
-        g.setColour (colours::cream);
-        g.drawText ("CHARACTER", plate.translated (0.0f, 0.5f), juce::Justification::centred, false);
+        drawNamePlate (g, "CHARACTER", plate, font);
     }
     drawLightCard (g, descriptionBox.expanded (2.0f));
 
