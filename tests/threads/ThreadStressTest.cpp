@@ -124,6 +124,11 @@ struct MessageThreadEdits : juce::Timer
         }
 
         processor.setUiScalePercent (75 + random.nextInt (126));
+
+        // The header's undo state is read on the message thread, like every undo operation:
+        // JUCE's parameter tree records into the undo manager from this thread too.
+        juce::ignoreUnused (processor.canUndo(), processor.canRedo(), processor.getUndoDescription(),
+                            processor.getRedoDescription());
         ++rounds;
     }
 
@@ -204,7 +209,7 @@ TEST (ThreadStress, HostEditorAndAudioThreadsTogether)
 
         while (running.load())
         {
-            // What the editor's 60 Hz and 30 Hz timers read.
+            // What the editor's 60 Hz and 30 Hz timers read without a lock.
             for (int channel = 0; channel < 2; ++channel)
             {
                 juce::ignoreUnused (processor->consumeInputPeak (channel));
@@ -216,7 +221,6 @@ TEST (ThreadStress, HostEditorAndAudioThreadsTogether)
                                 processor->getProcessedBlockCount(), processor->getPresetStateGeneration(),
                                 processor->isSnapshotAActive(), processor->getCurrentFactoryPresetIndex(),
                                 processor->getUiScalePercent(), processor->hasExternalSidechainBus(),
-                                processor->canUndo(), processor->canRedo(), processor->getUndoDescription(),
                                 processor->isFactoryPresetDirty(), processor->isUserPresetDirty(),
                                 processor->getCurrentUserPresetName());
 
