@@ -1,5 +1,5 @@
 #include "host/HostedSelvaneTest.h"
-#include "parameters/ParameterTreeHost.h"
+#include "support/ParameterTreeHost.h"
 
 #include <cmath>
 #include <set>

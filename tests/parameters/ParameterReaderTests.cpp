@@ -1,4 +1,4 @@
-#include "parameters/ParameterTreeHost.h"
+#include "support/ParameterTreeHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "plugin/FactoryPresets.h"
-#include "presets/ParameterHost.h"
+#include "support/ParameterTreeHost.h"
 
 #include <gtest/gtest.h>
 
@@ -178,7 +178,7 @@ bool isTrim (const std::string& id) { return id == "input.trimDb" || id == "outp
 /** The values a preset must hold: every parameter but the global bypass (and the trims unless
     withTrims) at its default, overlaid by the sheet's values in order. Also reports which IDs
     the sheet lists, since those must match to the last bit. */
-ValueMap expectedValues (const slvx4820::test::ParameterHost& host, bool withTrims,
+ValueMap expectedValues (const slvx4820::test::ParameterTreeHost& host, bool withTrims,
                          std::initializer_list<const char*> sheetLines, std::set<std::string>& listed)
 {
     ValueMap expected;
@@ -259,7 +259,7 @@ TEST (FactoryPresetBank, HoldsDefaultThenTheCategorisedThenTheArtistPresets)
 class CategorisedPresetTest : public ::testing::TestWithParam<CategorisedSheetRow>
 {
 protected:
-    slvx4820::test::ParameterHost host;
+    slvx4820::test::ParameterTreeHost host;
 };
 
 TEST_P (CategorisedPresetTest, MatchesTheSheetAndLeavesTrimsAndBypassAlone)
@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P (Bank, CategorisedPresetTest, ::testing::ValuesIn (cate
 class ArtistPresetTest : public ::testing::TestWithParam<ArtistSheetRow>
 {
 protected:
-    slvx4820::test::ParameterHost host;
+    slvx4820::test::ParameterTreeHost host;
 };
 
 TEST_P (ArtistPresetTest, MatchesTheSheetWithTrimsInIdOrder)
@@ -312,13 +312,13 @@ INSTANTIATE_TEST_SUITE_P (Bank, ArtistPresetTest, ::testing::ValuesIn (artistShe
 //==============================================================================
 TEST (FactoryPresetBank, EveryValueNamesAParameterAndLiesInItsRange)
 {
-    slvx4820::test::ParameterHost host;
+    slvx4820::test::ParameterTreeHost host;
 
     for (const auto& preset : slvx4820::factoryPresets())
     {
         for (const auto& entry : preset.values)
         {
-            auto* parameter = host.state.getParameter (entry.parameterId);
+            auto* parameter = host.apvts.getParameter (entry.parameterId);
             ASSERT_NE (parameter, nullptr) << preset.name << ": " << entry.parameterId;
 
             const auto& range = parameter->getNormalisableRange();

@@ -1,6 +1,6 @@
 #include "plugin/StateSanitiser.h"
 
-#include "presets/ParameterHost.h"
+#include "support/ParameterTreeHost.h"
 #include "state/CommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 namespace
 {
 
-using slvx4820::test::ParameterHost;
+using slvx4820::test::ParameterTreeHost;
 
 juce::ValueTree paramTree (std::initializer_list<std::pair<const char*, juce::var>> entries)
 {
@@ -45,7 +45,7 @@ float valueOf (const juce::ValueTree& tree, const juce::String& id)
 class SanitisedShape : public ::testing::TestWithParam<int>
 {
 protected:
-    ParameterHost host;
+    ParameterTreeHost host;
 };
 
 juce::ValueTree shapeInput (int which)
@@ -61,7 +61,7 @@ juce::ValueTree shapeInput (int which)
 
     // Everything out of range and in every kind the tree may hold.
     juce::ValueTree tree ("PARAMETERS");
-    ParameterHost source;
+    ParameterTreeHost source;
 
     for (auto* parameter : source.getParameters())
     {
@@ -76,7 +76,7 @@ juce::ValueTree shapeInput (int which)
 
 TEST_P (SanitisedShape, HoldsEveryParameterInCreationOrderWithinItsRange)
 {
-    const auto result = slvx4820::sanitiseParameterState (host.state, shapeInput (GetParam()));
+    const auto result = slvx4820::sanitiseParameterState (host.apvts, shapeInput (GetParam()));
 
     ASSERT_TRUE (result.hasType ("PARAMETERS"));
     ASSERT_EQ (result.getNumChildren(), host.getParameters().size());
@@ -103,11 +103,11 @@ INSTANTIATE_TEST_SUITE_P (Inputs, SanitisedShape, ::testing::Range (0, 6));
 
 TEST (ParameterStateSanitiser, ForeignOrMissingTreeGivesEveryDefault)
 {
-    ParameterHost host;
+    ParameterTreeHost host;
 
     for (const auto& input : { juce::ValueTree(), juce::ValueTree ("SLVX4820State"), juce::ValueTree ("PARAM") })
     {
-        const auto result = slvx4820::sanitiseParameterState (host.state, input);
+        const auto result = slvx4820::sanitiseParameterState (host.apvts, input);
 
         for (auto* parameter : host.getParameters())
         {
@@ -119,8 +119,8 @@ TEST (ParameterStateSanitiser, ForeignOrMissingTreeGivesEveryDefault)
 
 TEST (ParameterStateSanitiser, EmptyTreeGivesDefaultsWithTheEqBeforeTheCompressor)
 {
-    ParameterHost host;
-    const auto result = slvx4820::sanitiseParameterState (host.state, juce::ValueTree ("PARAMETERS"));
+    ParameterTreeHost host;
+    const auto result = slvx4820::sanitiseParameterState (host.apvts, juce::ValueTree ("PARAMETERS"));
 
     for (auto* parameter : host.getParameters())
     {
@@ -132,12 +132,12 @@ TEST (ParameterStateSanitiser, EmptyTreeGivesDefaultsWithTheEqBeforeTheCompresso
 
 TEST (ParameterStateSanitiser, ReadsNothingButRangesAndDefaults)
 {
-    ParameterHost host;
-    host.state.getParameter ("comp.makeupDb")->setValueNotifyingHost (1.0f);
+    ParameterTreeHost host;
+    host.apvts.getParameter ("comp.makeupDb")->setValueNotifyingHost (1.0f);
 
-    const auto result = slvx4820::sanitiseParameterState (host.state, juce::ValueTree ("PARAMETERS"));
+    const auto result = slvx4820::sanitiseParameterState (host.apvts, juce::ValueTree ("PARAMETERS"));
     EXPECT_EQ (valueOf (result, "comp.makeupDb"), 0.0f);
-    EXPECT_EQ (host.state.getParameter ("comp.makeupDb")->getValue(), 1.0f);
+    EXPECT_EQ (host.apvts.getParameter ("comp.makeupDb")->getValue(), 1.0f);
 }
 
 //==============================================================================
@@ -222,8 +222,8 @@ class SanitisedValue : public ::testing::TestWithParam<ValueCase>
 protected:
     void check()
     {
-        ParameterHost host;
-        const auto result = slvx4820::sanitiseParameterState (host.state, GetParam().input);
+        ParameterTreeHost host;
+        const auto result = slvx4820::sanitiseParameterState (host.apvts, GetParam().input);
         EXPECT_FLOAT_EQ (valueOf (result, GetParam().id), GetParam().expected);
     }
 };
@@ -248,14 +248,14 @@ INSTANTIATE_TEST_SUITE_P (Cases, SanitisedValue, ::testing::ValuesIn (valueCases
 
 TEST (ParameterStateSanitiser, DropsUnknownIdsAndChildrenOfOtherTypes)
 {
-    ParameterHost host;
+    ParameterTreeHost host;
     auto input = paramTree ({ { "no.such.parameter", 5 }, { "comp.preEq", 1 } });
     juce::ValueTree stray ("OTHER");
     stray.setProperty ("id", "comp.makeupDb", nullptr);
     stray.setProperty ("value", 9, nullptr);
     input.appendChild (stray, nullptr);
 
-    const auto result = slvx4820::sanitiseParameterState (host.state, input);
+    const auto result = slvx4820::sanitiseParameterState (host.apvts, input);
 
     EXPECT_FALSE (result.getChildWithProperty ("id", "no.such.parameter").isValid());
     EXPECT_EQ (valueOf (result, "comp.makeupDb"), 0.0f);
@@ -264,11 +264,11 @@ TEST (ParameterStateSanitiser, DropsUnknownIdsAndChildrenOfOtherTypes)
 
 TEST (ParameterStateSanitiser, LeavesTheInputUntouched)
 {
-    ParameterHost host;
+    ParameterTreeHost host;
     const auto input = paramTree ({ { "eq.body.frequency", 1 } });
     const auto before = input.createCopy();
 
-    slvx4820::sanitiseParameterState (host.state, input);
+    slvx4820::sanitiseParameterState (host.apvts, input);
     EXPECT_TRUE (input.isEquivalentTo (before));
 }
 
