@@ -306,7 +306,10 @@ void SLVX4820AudioProcessor::processChunk (juce::AudioBuffer<float>& main, const
             if (! std::isfinite (wet))
                 wet = 0.0f;
 
-            auto y = wet + (dryBuffer.getSample (c, i) - wet) * mix;
+            // Fully bypassed gives the dry sample itself: wet + (dry - wet) can miss it by a
+            // rounding step, and a bypassed plug-in must null against its delayed input.
+            const auto dry = dryBuffer.getSample (c, i);
+            auto y = mix >= 1.0f ? dry : wet + (dry - wet) * mix;
 
             if (! std::isfinite (y))
                 y = 0.0f;

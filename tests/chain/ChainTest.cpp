@@ -250,7 +250,7 @@ TEST_F (ChainFixture, GlobalBypassIsALinearRampWithNoStep)
         EXPECT_NEAR (out[(size_t) i] - out[(size_t) i - 1], expectedStep, 1.0e-5f) << i;
 
     for (size_t i = rampLength; i < out.size(); ++i)
-        EXPECT_FLOAT_EQ (out[i], level) << i;
+        EXPECT_EQ (out[i], level) << i;
 }
 
 TEST_F (ChainFixture, NonFiniteInputBecomesSilenceInTheWetAndDryPaths)

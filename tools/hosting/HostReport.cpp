@@ -30,7 +30,11 @@ HostReport HostReport::capture (const HostedBundle& bundle)
     report.category = description.category;
     report.version = description.version;
     report.formatName = description.pluginFormatName;
+    // A host learns the latency when it activates the plug-in, as JUCE's VST3 hosting does in
+    // prepareToPlay: activate once at 48 kHz to see it.
+    instance.prepareToPlay (48000.0, 512);
     report.latencySamples = instance.getLatencySamples();
+    instance.releaseResources();
     report.tailSeconds = instance.getTailLengthSeconds();
     report.acceptsMidi = instance.acceptsMidi();
     report.producesMidi = instance.producesMidi();
@@ -78,7 +82,7 @@ juce::String HostReport::toText() const
         text << line ("bus", value);
     }
 
-    text << line ("latency", juce::String (latencySamples) + " samples")
+    text << line ("latency", juce::String (latencySamples) + " samples at 48000 Hz")
          << line ("tail", juce::String (tailSeconds) + " s")
          << line ("midi", juce::String (acceptsMidi ? "in " : "no in ") + (producesMidi ? "/ out" : "/ no out"))
          << line ("parameters", juce::String (numParameters)
