@@ -254,7 +254,7 @@ TEST_P (StereoLink, SignalInOneChannelOpensBoth)
     const auto loudDb = thresholdDb + 20.0f;
     const auto quietDb = thresholdDb - 30.0f;
 
-    const auto quietGain = [&, loudLeft = loudLeft] (float otherDb)
+    const auto quietGain = [&, loudLeft = loudLeft, expanderMode = expanderMode] (float otherDb)
     {
         GateRig rig;
         useGate (rig);
