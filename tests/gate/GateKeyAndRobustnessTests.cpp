@@ -236,7 +236,7 @@ TEST_P (ExtremeInput, LeavesTheGateUsable)
     constexpr double rate = 48000.0;
     const auto probe = selvane::test::noiseBursts (0.5, rate);
 
-    const auto render = [&] (float burstValue)
+    const auto render = [&, expanderMode = expanderMode] (float burstValue)
     {
         GateRig rig (rate);
         useGate (rig, expanderMode);
