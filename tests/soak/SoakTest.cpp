@@ -146,7 +146,7 @@ public:
     {
         processUnpreparedBlock(); // before the very first prepare
 
-        for (size_t i = 0; i < plan.size(); ++i)
+        for (size_t i = 0; i < plan.size() && ! ::testing::Test::HasFatalFailure(); ++i)
             runStretch (plan[i], i);
     }
 
@@ -413,7 +413,6 @@ private:
         const auto channels = currentMainChannels + currentKeyChannels;
         juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), channels, 777);
         SoakSignalSource source (blocks);
-        source.restart (blocks, 48000.0);
         source.fill (block.getArrayOfWritePointers(), channels, block.getNumSamples());
 
         juce::AudioBuffer<float> copy;
