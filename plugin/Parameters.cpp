@@ -193,6 +193,58 @@ float optionalFrequencyFromText (const juce::String& input)
     return std::max (hz, optionalHighpassLowestHz);
 }
 
+/** The text with the exponent of its leading number cut to four digits, which keeps its
+    meaning (such a number is infinite or zero either way). JUCE's reader adds up exponent
+    digits in an int, and a longer exponent would overflow it. */
+juce::String withShortExponent (const juce::String& text)
+{
+    constexpr int maximumExponentDigits = 4;
+
+    // Walk over the leading number as JUCE's reader would: blanks, a sign, digits and a point.
+    auto p = text.getCharPointer().findEndOfWhitespace();
+
+    if (*p == '+' || *p == '-')
+        ++p;
+
+    while (p.isDigit() || *p == '.')
+        ++p;
+
+    if (*p != 'e' && *p != 'E')
+        return text;
+
+    ++p;
+
+    if (*p == '+' || *p == '-')
+        ++p;
+
+    while (*p == '0')
+        ++p;
+
+    const auto digitsStart = p;
+    int digits = 0;
+
+    while (p.isDigit())
+    {
+        ++p;
+        ++digits;
+    }
+
+    if (digits <= maximumExponentDigits)
+        return text;
+
+    return juce::String (text.getCharPointer(), digitsStart) + juce::String::repeatedString ("9", maximumExponentDigits)
+         + juce::String (p);
+}
+
+/** A typed number: the text's leading number, 0 when there is none. JUCE reads "nan" as a
+    number; like any other text that holds no number it counts as 0 here, so a host can never
+    turn typed text into a NaN parameter value. */
+float numberFromText (const juce::String& text)
+{
+    const auto value = withShortExponent (text).getFloatValue();
+    return std::isnan (value) ? 0.0f : value;
+}
+
 juce::String millisecondsToText (float value, int maximumLength)
 {
     const auto v = std::isfinite (value) ? value : 0.0f;
@@ -244,7 +296,7 @@ private:
         if (offStrings.contains (lowered))
             return 0.0f;
 
-        return text.getFloatValue() >= 0.5f ? 1.0f : 0.0f;
+        return numberFromText (text) >= 0.5f ? 1.0f : 0.0f;
     }
 };
 
@@ -260,7 +312,9 @@ ParameterPointer makeFloat (const char* id, const char* name, Range range, float
                             const juce::String& label, int versionHint)
 {
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, versionHint }, name, range, defaultValue,
-                                                        juce::AudioParameterFloatAttributes().withLabel (label));
+                                                        juce::AudioParameterFloatAttributes()
+                                                            .withLabel (label)
+                                                            .withValueFromStringFunction (numberFromText));
 }
 
 ParameterPointer makeMilliseconds (const char* id, const char* name, Range range, float defaultValue, int versionHint)
@@ -268,7 +322,8 @@ ParameterPointer makeMilliseconds (const char* id, const char* name, Range range
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, versionHint }, name, range, defaultValue,
                                                         juce::AudioParameterFloatAttributes()
                                                             .withLabel ("ms")
-                                                            .withStringFromValueFunction (millisecondsToText));
+                                                            .withStringFromValueFunction (millisecondsToText)
+                                                            .withValueFromStringFunction (numberFromText));
 }
 
 ParameterPointer makeFrequency (const char* id, const char* name, float minimumHz, float maximumHz, float defaultHz)
@@ -308,13 +363,14 @@ ParameterPointer makeSaturationDrive()
 
     auto toText = [range] (float value, int)
     {
-        const auto position = range.convertTo0to1 (juce::jlimit (0.0f, 24.0f, value));
+        // A host may ask to show any value, NaN included; that shows as no drive.
+        const auto position = range.convertTo0to1 (std::isfinite (value) ? juce::jlimit (0.0f, 24.0f, value) : 0.0f);
         return juce::String (static_cast<int> (roundHalfToEven (position * 100.0)));
     };
 
     auto fromText = [range] (const juce::String& text)
     {
-        const auto percent = juce::jlimit (0.0, 100.0, roundHalfToEven (text.getFloatValue()));
+        const auto percent = juce::jlimit (0.0, 100.0, roundHalfToEven (numberFromText (text)));
         return range.convertFrom0to1 (static_cast<float> (percent / 100.0));
     };
 

@@ -8,6 +8,11 @@ SLVX4820AudioProcessor::SLVX4820AudioProcessor()
       revealDirectoryHandler ([] (const juce::File folder) { folder.revealToUser(); }),
       apvts (*this, &undoManager, "PARAMETERS", slvx4820::createParameterLayout())
 {
+    // JUCE builds the first tree with its children sorted by ID. Every saved state, snapshot
+    // and preset lists the parameters in host order, so a fresh instance starts that way too:
+    // otherwise saving and restoring an untouched instance would change its saved state.
+    apvts.replaceState (sanitiseParameterState ({}));
+
     initialiseInstance();
 
     snapshotA.state = apvts.copyState();

@@ -54,6 +54,35 @@ namespace
         return text.size();
     }
 
+    bool isBlank (char c) noexcept
+    {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    }
+
+    // JUCE's parser skips white space, comments and processing instructions as one gap, and
+    // inside an element a gap that holds a processing instruction and ends in text makes it
+    // loop forever ("<a><?x?>b</a>"). Such a gap always holds a "?>" or "-->" followed by
+    // nothing but blanks and then text, so any text with that is refused, wherever it stands.
+    // The plug-in's own documents never have it: JUCE writes '>' in attribute values as "&gt;".
+    bool hasTextAfterInstructionOrComment (std::string_view text)
+    {
+        for (const auto closing : { std::string_view ("?>"), std::string_view ("-->") })
+        {
+            for (auto end = text.find (closing); end != std::string_view::npos; end = text.find (closing, end + 1))
+            {
+                auto next = end + closing.size();
+
+                while (next < text.size() && isBlank (text[next]))
+                    ++next;
+
+                if (next < text.size() && text[next] != '<')
+                    return true;
+            }
+        }
+
+        return false;
+    }
+
     // The deepest element nesting of the text as JUCE's parser would see it (an upper bound: a
     // construct it skips differently can only count as one more level here).
     bool nestsDeeperThan (std::string_view text, int limit)
@@ -112,7 +141,7 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 
     const std::string_view utf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
-    if (nestsDeeperThan (utf8, maxUntrustedXmlDepth))
+    if (nestsDeeperThan (utf8, maxUntrustedXmlDepth) || hasTextAfterInstructionOrComment (utf8))
         return {};
 
     return juce::XmlDocument::parse (text);

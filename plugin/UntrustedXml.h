@@ -17,8 +17,9 @@ inline constexpr int maxUntrustedXmlDepth = 32;
 
 /** Parses XML text that came from outside the plug-in (a host or a file).
 
-    Refuses a document with a DOCTYPE (so no entity is ever expanded or fetched) and one whose
-    elements nest deeper than maxUntrustedXmlDepth.
+    Refuses a document with a DOCTYPE (so no entity is ever expanded or fetched), one whose
+    elements nest deeper than maxUntrustedXmlDepth, and one where a processing instruction or
+    a comment is followed by text (on which JUCE's parser can loop forever).
 
     @returns the root element, or nullptr when the text is refused or does not parse.
 */

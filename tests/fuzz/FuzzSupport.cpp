@@ -1,0 +1,170 @@
+#include "fuzz/FuzzSupport.h"
+
+#include "plugin/UserPresetFiles.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace selvane::fuzz
+{
+
+void fail (const char* what)
+{
+    std::fprintf (stderr, "\n*** check failed: %s\n", what);
+    std::fflush (stderr);
+    std::abort();
+}
+
+void initialiseJuce()
+{
+    // Kept for the life of the process, as in a host; never destroyed.
+    static auto* juceRunning = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juceRunning);
+}
+
+std::unique_ptr<SLVX4820AudioProcessor> makeProcessor()
+{
+    return std::make_unique<SLVX4820AudioProcessor>();
+}
+
+std::vector<float> normalisedValues (SLVX4820AudioProcessor& processor)
+{
+    std::vector<float> values;
+
+    for (auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
+
+    return values;
+}
+
+void checkParametersInRange (SLVX4820AudioProcessor& processor)
+{
+    for (auto* p : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        check (ranged != nullptr, "every parameter is a ranged parameter");
+
+        const auto normalised = ranged->getValue();
+        check (std::isfinite (normalised) && normalised >= 0.0f && normalised <= 1.0f, "normalised value finite and in 0..1");
+
+        const auto plain = processor.getValueTreeState().getRawParameterValue (ranged->getParameterID())->load();
+        const auto& range = ranged->getNormalisableRange();
+        check (std::isfinite (plain) && plain >= range.start && plain <= range.end, "plain value finite and inside its range");
+    }
+}
+
+void checkHeaderIsValid (SLVX4820AudioProcessor& processor)
+{
+    const auto index = processor.getCurrentFactoryPresetIndex();
+    check (index >= -1 && index < (int) processor.getFactoryPresets().size(), "factory preset index inside the bank or -1");
+
+    const auto scale = processor.getUiScalePercent();
+    check (scale >= 75 && scale <= 200, "stored scale 75..200 %");
+
+    const auto name = processor.getCurrentUserPresetName();
+    check (name == slvx4820::sanitiseUserPresetName (name), "user preset name is a cleaned name");
+    check (name.isEmpty() || index == -1, "a user preset name goes with factory index -1");
+}
+
+juce::MemoryBlock stateOf (SLVX4820AudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+
+namespace
+{
+    /** Two numbers written by the processor that stand for the same value: a restore sends
+        every value through the host's 0..1 scale and back, which may move it by a rounding
+        step of single precision. */
+    bool sameValueText (const juce::String& a, const juce::String& b)
+    {
+        if (a == b)
+            return true;
+
+        const auto x = a.getDoubleValue(), y = b.getDoubleValue();
+        return a.containsOnly ("0123456789.-e") && b.containsOnly ("0123456789.-e")
+            && std::abs (x - y) <= 1.0e-5 * std::max (1.0, std::abs (x));
+    }
+
+    bool sameState (const juce::XmlElement& a, const juce::XmlElement& b)
+    {
+        if (a.getTagName() != b.getTagName() || a.getNumAttributes() != b.getNumAttributes()
+            || a.getNumChildElements() != b.getNumChildElements())
+            return false;
+
+        for (int i = 0; i < a.getNumAttributes(); ++i)
+            if (a.getAttributeName (i) != b.getAttributeName (i)
+                || ! sameValueText (a.getAttributeValue (i), b.getAttributeValue (i)))
+                return false;
+
+        for (int i = 0; i < a.getNumChildElements(); ++i)
+            if (! sameState (*a.getChildElement (i), *b.getChildElement (i)))
+                return false;
+
+        return true;
+    }
+} // namespace
+
+void checkStateRoundTrip (SLVX4820AudioProcessor& processor)
+{
+    const auto saved = stateOf (processor);
+    check (saved.getSize() > 0, "the state can be saved");
+
+    auto restored = makeProcessor();
+    restored->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    const auto& parameters = processor.getParameters();
+    const auto& restoredParameters = restored->getParameters();
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        if (std::abs (restoredParameters[i]->getValue() - parameters[i]->getValue()) > 1.0e-6f)
+        {
+            std::fprintf (stderr, "%s: saved %.9g, restored %.9g\n", parameters[i]->getName (64).toRawUTF8(),
+                          (double) parameters[i]->getValue(), (double) restoredParameters[i]->getValue());
+            fail ("restored parameters match the saved ones");
+        }
+    }
+
+    const auto resaved = stateOf (*restored);
+    const auto savedXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    const auto resavedXml = juce::AudioProcessor::getXmlFromBinary (resaved.getData(), (int) resaved.getSize());
+    check (savedXml != nullptr && resavedXml != nullptr && sameState (*savedXml, *resavedXml),
+           "a restored state saves the same state again");
+}
+
+void checkProcessing (SLVX4820AudioProcessor& processor)
+{
+    constexpr int blockSize = 512;
+    processor.setRateAndBufferSizeDetails (48000.0, blockSize);
+    processor.prepareToPlay (48000.0, blockSize);
+
+    juce::AudioBuffer<float> block (processor.getTotalNumInputChannels(), blockSize);
+    juce::Random random (1);
+
+    for (int c = 0; c < block.getNumChannels(); ++c)
+        for (int i = 0; i < blockSize; ++i)
+            block.setSample (c, i, i % 97 == 5 ? std::numeric_limits<float>::quiet_NaN() : 2.0f * random.nextFloat() - 1.0f);
+
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+
+    // Tone/saturation limits to +-8, the output trim adds up to +24 dB; the dry input is +-1.
+    const auto bound = 8.0f * std::pow (10.0f, 24.0f / 20.0f) * 1.0001f;
+
+    for (int c = 0; c < processor.getTotalNumOutputChannels(); ++c)
+        for (int i = 0; i < blockSize; ++i)
+            check (std::isfinite (block.getSample (c, i)) && std::abs (block.getSample (c, i)) <= bound,
+                   "processed output finite and within the chain's limits");
+
+    processor.releaseResources();
+}
+
+} // namespace selvane::fuzz
