@@ -4,6 +4,7 @@
 #include "plugin/Parameters.h"
 
 #include <cmath>
+#include <limits>
 
 using slvx4820::readBool;
 using slvx4820::readChoice;
@@ -60,14 +61,16 @@ juce::AudioBuffer<float> busView (const juce::AudioProcessor& processor, juce::A
     return channelView (buffer, firstChannel, channels, 0, buffer.getNumSamples());
 }
 
-void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept
+/** Non-finite samples become 0, and so do subnormal ones: the dry path copies the input without
+    arithmetic, so the processor's flush-to-zero mode would not catch them there. */
+void zeroUnusableSamples (juce::AudioBuffer<float>& buffer) noexcept
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         auto* samples = buffer.getWritePointer (channel);
 
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (samples[i]))
+            if (! std::isfinite (samples[i]) || std::abs (samples[i]) < std::numeric_limits<float>::min())
                 samples[i] = 0.0f;
     }
 }
@@ -192,7 +195,7 @@ void SLVX4820AudioProcessor::processInternal (juce::AudioBuffer<float>& buffer, 
     if (main.getNumChannels() == 0 || main.getNumSamples() == 0)
         return;
 
-    zeroNonFiniteSamples (main);
+    zeroUnusableSamples (main);
 
     juce::AudioBuffer<float> sidechainView;
     const juce::AudioBuffer<float>* sidechain = nullptr;

@@ -253,7 +253,7 @@ TEST_F (ChainFixture, GlobalBypassIsALinearRampWithNoStep)
         EXPECT_EQ (out[i], level) << i;
 }
 
-TEST_F (ChainFixture, NonFiniteInputBecomesSilenceInTheWetAndDryPaths)
+TEST_F (ChainFixture, NonFiniteAndSubnormalInputBecomesSilenceInTheWetAndDryPaths)
 {
     for (const auto bypassOn : { false, true })
     {
@@ -266,6 +266,7 @@ TEST_F (ChainFixture, NonFiniteInputBecomesSilenceInTheWetAndDryPaths)
         input[0][1000] = std::numeric_limits<float>::quiet_NaN();
         input[1][1000] = std::numeric_limits<float>::infinity();
         input[0][1001] = -std::numeric_limits<float>::infinity();
+        input[1][1001] = 1.0e-40f; // subnormal
 
         const auto out = runFixed (input, 512);
         expectAllFinite (out);
@@ -276,6 +277,7 @@ TEST_F (ChainFixture, NonFiniteInputBecomesSilenceInTheWetAndDryPaths)
             EXPECT_EQ (out[0][1000 + latency], 0.0f);
             EXPECT_EQ (out[1][1000 + latency], 0.0f);
             EXPECT_EQ (out[0][1001 + latency], 0.0f);
+            EXPECT_EQ (out[1][1001 + latency], 0.0f);
         }
     }
 }
