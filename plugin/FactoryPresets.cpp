@@ -13,7 +13,7 @@ namespace
     parameter's default, so each preset only sets what it changes. It carries no trims and no
     global bypass: these presets leave the user's levels and bypass alone.
 */
-struct PresetSpec
+struct PresetRecord
 {
     const char* name = "";
     const char* category = "";
@@ -139,9 +139,9 @@ struct PresetSpec
 template <typename SetFields>
 FactoryPreset makeMirvoPreset (SetFields&& setFields)
 {
-    PresetSpec spec;
-    setFields (spec);
-    return spec.toFactoryPreset (true);
+    PresetRecord record;
+    setFields (record);
+    return record.toFactoryPreset (true);
 }
 
 //==============================================================================
@@ -150,7 +150,7 @@ FactoryPreset makeMirvoPreset (SetFields&& setFields)
     parameters' normalised form), so the fields start at those stored values; the parameter
     ranges snap them back when the preset is applied.
 */
-struct ArtistSpec
+struct ArtistRecord
 {
     const char* name = "";
 
@@ -273,9 +273,9 @@ struct ArtistSpec
 template <typename SetFields>
 FactoryPreset makeArtistPreset (SetFields&& setFields)
 {
-    ArtistSpec spec;
-    setFields (spec);
-    return spec.toFactoryPreset();
+    ArtistRecord record;
+    setFields (record);
+    return record.toFactoryPreset();
 }
 
 //==============================================================================
@@ -286,7 +286,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
 {
     static const std::vector<FactoryPreset> presets {
         FactoryPreset { "Default", {}, {}, "Neutral starting point. Input/output trims and bypass are preserved." },
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Vocal - Level Control";
             p.category = "VOCAL";
@@ -308,7 +308,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.satDriveDb = 5.0f;
             p.satCharacter = 60.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Vocal - Peak Tamer";
             p.category = "VOCAL";
@@ -331,7 +331,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.compPreEq = 0.0f;
             p.satDriveDb = 7.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Vocal - Low Mid Cleanup";
             p.category = "VOCAL";
@@ -350,7 +350,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.compBypass = 1.0f;
             p.compPreEq = 0.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Vocal - Gentle Top";
             p.category = "VOCAL";
@@ -371,7 +371,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.satDriveDb = 3.0f;
             p.satCharacter = 70.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Vocal - Presence Lift";
             p.category = "VOCAL";
@@ -390,7 +390,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.satDriveDb = 4.0f;
             p.satCharacter = 40.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Vocal - Radio Tone";
             p.category = "VOCAL";
@@ -417,7 +417,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.satDriveDb = 15.0f;
             p.satCharacter = 20.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Backing - Vocal Space";
             p.category = "VOCAL";
@@ -435,7 +435,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.compBypass = 1.0f;
             p.compPreEq = 0.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Guitar - Smooth Edge";
             p.category = "GUITAR";
@@ -457,7 +457,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.satDriveDb = 5.0f;
             p.satCharacter = 65.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Acoustic - Mix Fit";
             p.category = "GUITAR";
@@ -479,7 +479,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.compVcaReleaseMs = 140.0f;
             p.compPreEq = 0.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Piano - Body & Clarity";
             p.category = "KEYS & STRINGS";
@@ -499,7 +499,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.satDriveDb = 4.0f;
             p.satCharacter = 60.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Piano - Light Comping";
             p.category = "KEYS & STRINGS";
@@ -519,7 +519,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.compVcaReleaseMs = 130.0f;
             p.compPreEq = 0.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Keys - Soft Top";
             p.category = "KEYS & STRINGS";
@@ -545,7 +545,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.satDriveDb = 6.0f;
             p.satCharacter = 70.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Strings & Keys - Warm Body";
             p.category = "KEYS & STRINGS";
@@ -569,7 +569,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.satDriveDb = 11.65f;
             p.satCharacter = 65.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Piano - Steady Touch";
             p.category = "KEYS & STRINGS";
@@ -590,7 +590,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.compVcaReleaseMs = 150.0f;
             p.compPreEq = 0.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Bass - Sub Companion";
             p.category = "BASS & LOW END";
@@ -615,7 +615,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.satDriveDb = 14.0f;
             p.satCharacter = 55.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Low End - Weight & Definition";
             p.category = "BASS & LOW END";
@@ -634,7 +634,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.satDriveDb = 7.0f;
             p.satCharacter = 55.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Bass - Driven Presence";
             p.category = "BASS & LOW END";
@@ -657,7 +657,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.satDriveDb = 16.8f;
             p.satCharacter = 60.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Percussion - Even Hits";
             p.category = "DRUMS & PERCUSSION";
@@ -678,7 +678,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.compVcaReleaseMs = 100.0f;
             p.compPreEq = 0.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Drum Bus - Gentle Glue";
             p.category = "DRUMS & PERCUSSION";
@@ -700,7 +700,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.satDriveDb = 5.0f;
             p.satCharacter = 50.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Drums - Parallel Punch";
             p.category = "DRUMS & PERCUSSION";
@@ -725,7 +725,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.satDriveDb = 8.0f;
             p.satCharacter = 40.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Drum Bus - Punch & Glue";
             p.category = "DRUMS & PERCUSSION";
@@ -749,7 +749,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.satDriveDb = 7.0f;
             p.satCharacter = 40.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Drums - Saturation Punch";
             p.category = "DRUMS & PERCUSSION";
@@ -768,7 +768,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.satDriveDb = 17.5f;
             p.satCharacter = 30.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Loops - Filtered Breaks";
             p.category = "LOOPS";
@@ -790,7 +790,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.satDriveDb = 12.0f;
             p.satCharacter = 25.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Mix Bus - Console Finish";
             p.category = "MIX BUS";
@@ -808,7 +808,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.satDriveDb = 6.0f;
             p.satCharacter = 60.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Reverb - Clean Return";
             p.category = "REVERB";
@@ -824,7 +824,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.compBypass = 1.0f;
             p.compPreEq = 0.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Bass - Kick Duck";
             p.category = "EXTERNAL SIDECHAIN";
@@ -844,7 +844,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.compVcaReleaseMs = 120.0f;
             p.compPreEq = 0.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Synth - Kick Pump";
             p.category = "EXTERNAL SIDECHAIN";
@@ -866,7 +866,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
             p.compVcaReleaseMs = 250.0f;
             p.compPreEq = 0.0f;
         }),
-        makeMirvoPreset ([] (PresetSpec& p)
+        makeMirvoPreset ([] (PresetRecord& p)
         {
             p.name = "Reverb - Ducking Space";
             p.category = "EXTERNAL SIDECHAIN";
@@ -894,7 +894,7 @@ const std::vector<FactoryPreset>& buildMirvoPresets()
 std::vector<FactoryPreset> buildArtistPresets()
 {
     return {
-        makeArtistPreset ([] (ArtistSpec& p)
+        makeArtistPreset ([] (ArtistRecord& p)
         {
             p.name = "Mirvo Vocal";
             p.inputHpfHz = 100.0f;
@@ -912,7 +912,7 @@ std::vector<FactoryPreset> buildArtistPresets()
             p.satDriveDb = 16.580263f;
             p.satCharacter = 53.0f;
         }),
-        makeArtistPreset ([] (ArtistSpec& p)
+        makeArtistPreset ([] (ArtistRecord& p)
         {
             p.name = "Mirvo E.guitar";
             p.inputHpfHz = 108.0f;
@@ -933,7 +933,7 @@ std::vector<FactoryPreset> buildArtistPresets()
             p.satDriveDb = 14.488358f;
             p.satCharacter = 41.0f;
         }),
-        makeArtistPreset ([] (ArtistSpec& p)
+        makeArtistPreset ([] (ArtistRecord& p)
         {
             p.name = "Mirvo Keys";
             p.inputHpfHz = 138.0f;
@@ -947,7 +947,7 @@ std::vector<FactoryPreset> buildArtistPresets()
             p.toneTiltDb = 8.940697e-8f;
             p.satDriveDb = 11.648955f;
         }),
-        makeArtistPreset ([] (ArtistSpec& p)
+        makeArtistPreset ([] (ArtistRecord& p)
         {
             p.name = "Mirvo Synthe Lead";
             p.inputHpfHz = 215.0f;
@@ -966,7 +966,7 @@ std::vector<FactoryPreset> buildArtistPresets()
             p.satDriveDb = 24.0f;
             p.satCharacter = 20.5f;
         }),
-        makeArtistPreset ([] (ArtistSpec& p)
+        makeArtistPreset ([] (ArtistRecord& p)
         {
             p.name = "Mirvo Bell";
             p.inputHpfHz = 340.0f;
@@ -982,7 +982,7 @@ std::vector<FactoryPreset> buildArtistPresets()
             p.satDriveDb = 24.0f;
             p.satCharacter = 75.5f;
         }),
-        makeArtistPreset ([] (ArtistSpec& p)
+        makeArtistPreset ([] (ArtistRecord& p)
         {
             p.name = "Mirvo Horns";
             p.inputHpfHz = 145.0f;
@@ -995,7 +995,7 @@ std::vector<FactoryPreset> buildArtistPresets()
             p.satDriveDb = 24.0f;
             p.satCharacter = 81.0f;
         }),
-        makeArtistPreset ([] (ArtistSpec& p)
+        makeArtistPreset ([] (ArtistRecord& p)
         {
             p.name = "Mirvo Bass";
             p.inputHpfHz = 20.0f;
@@ -1015,7 +1015,7 @@ std::vector<FactoryPreset> buildArtistPresets()
             p.satDriveDb = 7.2703505f;
             p.satCharacter = 100.0f;
         }),
-        makeArtistPreset ([] (ArtistSpec& p)
+        makeArtistPreset ([] (ArtistRecord& p)
         {
             p.name = "Mirvo Kick";
             p.eqFoundationAmountDb = 1.3000002f;
@@ -1035,7 +1035,7 @@ std::vector<FactoryPreset> buildArtistPresets()
             p.satDriveDb = 4.999084f;
             p.satCharacter = 48.0f;
         }),
-        makeArtistPreset ([] (ArtistSpec& p)
+        makeArtistPreset ([] (ArtistRecord& p)
         {
             p.name = "Mirvo Snare";
             p.inputHpfHz = 82.0f;
@@ -1055,7 +1055,7 @@ std::vector<FactoryPreset> buildArtistPresets()
             p.satDriveDb = 6.5631337f;
             p.satCharacter = 93.0f;
         }),
-        makeArtistPreset ([] (ArtistSpec& p)
+        makeArtistPreset ([] (ArtistRecord& p)
         {
             p.name = "Mirvo Hat";
             p.inputHpfHz = 171.0f;

@@ -18,7 +18,7 @@ namespace
     {
         const auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
 
-        // The specification ignores a relative XDG_DATA_HOME.
+        // The XDG base-directory rules ignore a relative XDG_DATA_HOME.
         if (juce::File::isAbsolutePath (dataHome))
             return juce::File (dataHome).getChildFile ("Trash");
 

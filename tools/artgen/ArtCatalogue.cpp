@@ -6,9 +6,9 @@ namespace slvx4820::artgen
 {
 namespace
 {
-    std::vector<ImageSpec> buildCatalogue()
+    std::vector<ImageEntry> buildCatalogue()
     {
-        std::vector<ImageSpec> list;
+        std::vector<ImageEntry> list;
 
         auto add = [&list] (juce::String name, int w, int h, bool alpha, int frames = 1)
         { list.push_back ({ name + ".png", w, h, alpha, frames }); };
@@ -59,23 +59,23 @@ namespace
             for (auto* state : { "off", "on", "pressed" })
                 add (juce::String ("eq_workspace_") + id + "_" + state, width, 84, false);
 
-        std::sort (list.begin(), list.end(), [] (const ImageSpec& a, const ImageSpec& b)
+        std::sort (list.begin(), list.end(), [] (const ImageEntry& a, const ImageEntry& b)
                    { return std::strcmp (a.fileName.toRawUTF8(), b.fileName.toRawUTF8()) < 0; });
         return list;
     }
 } // namespace
 
-const std::vector<ImageSpec>& imageCatalogue()
+const std::vector<ImageEntry>& imageCatalogue()
 {
     static const auto catalogue = buildCatalogue();
     return catalogue;
 }
 
-const ImageSpec* findImageSpec (const juce::String& fileName)
+const ImageEntry* findImageEntry (const juce::String& fileName)
 {
-    for (auto& spec : imageCatalogue())
-        if (spec.fileName == fileName)
-            return &spec;
+    for (auto& entry : imageCatalogue())
+        if (entry.fileName == fileName)
+            return &entry;
 
     return nullptr;
 }

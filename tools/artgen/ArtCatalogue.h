@@ -8,7 +8,7 @@ namespace slvx4820::artgen
 {
 /** One image the editor embeds: its file name, pixel size, whether it carries alpha and how
     many frames are stacked in it (1 for single pictures). */
-struct ImageSpec
+struct ImageEntry
 {
     juce::String fileName;
     int width = 0;
@@ -18,9 +18,9 @@ struct ImageSpec
 };
 
 /** Every image the editor expects, sorted by file name. */
-const std::vector<ImageSpec>& imageCatalogue();
+const std::vector<ImageEntry>& imageCatalogue();
 
 /** The catalogue entry of a file name, or null. */
-const ImageSpec* findImageSpec (const juce::String& fileName);
+const ImageEntry* findImageEntry (const juce::String& fileName);
 
 } // namespace slvx4820::artgen

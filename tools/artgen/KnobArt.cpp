@@ -101,10 +101,10 @@ namespace
         }
 
         // Soft specular highlight on the upper left of the dome.
-        juce::ColourGradient spec (juce::Colours::white.withAlpha (metal ? 0.45f : 0.16f), c.x - 0.35f * r,
+        juce::ColourGradient highlight (juce::Colours::white.withAlpha (metal ? 0.45f : 0.16f), c.x - 0.35f * r,
                                    c.y - 0.45f * r, juce::Colours::white.withAlpha (0.0f), c.x - 0.35f * r + 0.75f * r,
                                    c.y - 0.45f * r, true);
-        g.setGradientFill (spec);
+        g.setGradientFill (highlight);
         g.fillEllipse (cap.reduced (0.04f * r));
     }
 

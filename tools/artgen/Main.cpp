@@ -42,20 +42,20 @@ bool writePng (const juce::Image& image, const juce::File& file)
 /** Checks an image against its catalogue entry before it is written. */
 bool matchesCatalogue (const juce::String& fileName, const juce::Image& image)
 {
-    const auto* spec = findImageSpec (fileName);
+    const auto* entry = findImageEntry (fileName);
 
-    if (spec == nullptr)
+    if (entry == nullptr)
     {
         std::cerr << "artgen: " << fileName << " is not an editor image\n";
         return false;
     }
 
-    if (image.getWidth() != spec->width || image.getHeight() != spec->height
-        || image.hasAlphaChannel() != spec->hasAlpha)
+    if (image.getWidth() != entry->width || image.getHeight() != entry->height
+        || image.hasAlphaChannel() != entry->hasAlpha)
     {
         std::cerr << "artgen: " << fileName << " is " << image.getWidth() << " x " << image.getHeight()
-                  << (image.hasAlphaChannel() ? " RGBA" : " RGB") << ", expected " << spec->width << " x "
-                  << spec->height << (spec->hasAlpha ? " RGBA" : " RGB") << "\n";
+                  << (image.hasAlphaChannel() ? " RGBA" : " RGB") << ", expected " << entry->width << " x "
+                  << entry->height << (entry->hasAlpha ? " RGBA" : " RGB") << "\n";
         return false;
     }
 
@@ -176,7 +176,7 @@ int run (const juce::StringArray& args)
     }
 
     for (auto& name : options->only)
-        if (findImageSpec (name) == nullptr)
+        if (findImageEntry (name) == nullptr)
         {
             std::cerr << "artgen: " << name << " is not an editor image\n";
             return 2;
