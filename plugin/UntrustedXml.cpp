@@ -83,6 +83,71 @@ namespace
         return false;
     }
 
+    // Counts the characters from position on that satisfy isAllowed, up to limit + 1.
+    template <typename Predicate>
+    size_t countLeading (std::string_view text, size_t position, size_t limit, Predicate isAllowed)
+    {
+        size_t n = 0;
+
+        while (position + n < text.size() && n <= limit && isAllowed (text[position + n]))
+            ++n;
+
+        return n;
+    }
+
+    // True when the text holds an '&' that does not start one of the five named entities or a
+    // complete character reference. JUCE's parser reads past the end of the text after an
+    // unterminated hexadecimal reference ("&#x4" at the end), and parses the name of an
+    // unknown entity as markup; the plug-in's own documents only use "&amp;", "&lt;", "&gt;",
+    // "&quot;" and decimal references.
+    bool hasUnsafeEntityReference (std::string_view text)
+    {
+        const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
+        const auto isHexDigit = [isDigit] (char c) { return isDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+        const auto endsAt = [text] (size_t position) { return position < text.size() && text[position] == ';'; };
+
+        // JUCE compares the entity names ignoring case.
+        const auto startsWithName = [text] (size_t position, std::string_view name)
+        {
+            if (text.size() - position < name.size())
+                return false;
+
+            for (size_t i = 0; i < name.size(); ++i)
+                if (juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) text[position + i]) != (juce::juce_wchar) name[i])
+                    return false;
+
+            return true;
+        };
+
+        for (auto amp = text.find ('&'); amp != std::string_view::npos; amp = text.find ('&', amp + 1))
+        {
+            const auto next = amp + 1;
+
+            if (startsWithName (next, "amp;") || startsWithName (next, "lt;") || startsWithName (next, "gt;")
+                || startsWithName (next, "quot;") || startsWithName (next, "apos;"))
+                continue;
+
+            if (startsWithName (next, "#x"))
+            {
+                const auto digits = countLeading (text, amp + 3, 8, isHexDigit);
+
+                if (digits >= 1 && digits <= 8 && endsAt (amp + 3 + digits))
+                    continue;
+            }
+            else if (startsWithName (next, "#"))
+            {
+                const auto digits = countLeading (text, amp + 2, 12, isDigit);
+
+                if (digits >= 1 && digits <= 12 && endsAt (amp + 2 + digits))
+                    continue;
+            }
+
+            return true;
+        }
+
+        return false;
+    }
+
     // The deepest element nesting of the text as JUCE's parser would see it (an upper bound: a
     // construct it skips differently can only count as one more level here).
     bool nestsDeeperThan (std::string_view text, int limit)
@@ -141,7 +206,8 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 
     const std::string_view utf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
-    if (nestsDeeperThan (utf8, maxUntrustedXmlDepth) || hasTextAfterInstructionOrComment (utf8))
+    if (nestsDeeperThan (utf8, maxUntrustedXmlDepth) || hasTextAfterInstructionOrComment (utf8)
+        || hasUnsafeEntityReference (utf8))
         return {};
 
     return juce::XmlDocument::parse (text);

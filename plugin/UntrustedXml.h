@@ -18,8 +18,10 @@ inline constexpr int maxUntrustedXmlDepth = 32;
 /** Parses XML text that came from outside the plug-in (a host or a file).
 
     Refuses a document with a DOCTYPE (so no entity is ever expanded or fetched), one whose
-    elements nest deeper than maxUntrustedXmlDepth, and one where a processing instruction or
-    a comment is followed by text (on which JUCE's parser can loop forever).
+    elements nest deeper than maxUntrustedXmlDepth, one where a processing instruction or a
+    comment is followed by text (on which JUCE's parser can loop forever), and one with an '&'
+    that starts neither a named entity of XML nor a complete character reference (on which it
+    can read past the end of the text).
 
     @returns the root element, or nullptr when the text is refused or does not parse.
 */
