@@ -12,6 +12,7 @@ SLVX4820AudioProcessor::SLVX4820AudioProcessor()
     // and preset lists the parameters in host order, so a fresh instance starts that way too:
     // otherwise saving and restoring an untouched instance would change its saved state.
     apvts.replaceState (sanitiseParameterState ({}));
+    startOnReachableDefaults();
 
     initialiseInstance();
 
@@ -28,6 +29,19 @@ SLVX4820AudioProcessor::~SLVX4820AudioProcessor()
         apvts.removeParameterListener (id, this);
 
     presetListenerIds.clear();
+}
+
+void SLVX4820AudioProcessor::startOnReachableDefaults()
+{
+    // A new parameter holds its default as the exact plain value, which no later setting through
+    // 0..1 gives back to the last bit: the Default preset or a restored untouched state could
+    // then only come near it. Setting every parameter to its default once starts the instance on
+    // exactly the values those settings produce. Nothing of this is an edit to undo.
+    for (auto* parameter : getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+    flushParameterValues();
+    undoManager.clearUndoHistory();
 }
 
 void SLVX4820AudioProcessor::initialiseInstance()

@@ -151,6 +151,7 @@ public:
 private:
     //==============================================================================
     static BusesProperties makeBuses();
+    void startOnReachableDefaults();
     void initialiseInstance();
     void registerPresetParameterListeners();
 

@@ -184,17 +184,38 @@ void SLVX4820AudioProcessor::replaceParameterState (const juce::ValueTree& tree)
     // connection found nothing to change.
     for (const auto& child : sanitised)
     {
-        auto* parameter = apvts.getParameter (child.getProperty (idProperty).toString());
+        const auto parameterId = child.getProperty (idProperty).toString();
+        auto* parameter = apvts.getParameter (parameterId);
         double value = 0.0;
 
         if (parameter == nullptr || ! slvx4820::readFiniteNumber (child.getProperty (valueProperty), value))
             continue;
 
-        const auto normalised = slvx4820::normalisedValueForPlain (*parameter, static_cast<float> (value));
+        const auto plain = static_cast<float> (value);
+
+        // A parameter that already holds the stored value is only announced: setting it again
+        // would send it through 0..1 once more, which can move it by a bit (an untouched
+        // instance's defaults are such values), and a restored state must save as it was.
+        if (apvts.getRawParameterValue (parameterId)->load() == plain)
+        {
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
+            continue;
+        }
+
+        const auto normalised = slvx4820::normalisedValueForPlain (*parameter, plain);
 
         if (std::isfinite (normalised))
             parameter->setValueNotifyingHost (normalised);
     }
+
+    // The tree clears the history when it is replaced, but the values that reached the
+    // parameters afterwards are still to be written into the tree, and that write would be
+    // recorded as a step of whatever transaction was open. Write them now and clear again, so
+    // that a replaced state starts with an empty history and the next change opens a step of
+    // its own.
+    flushParameterValues();
+    undoManager.clearUndoHistory();
+    undoManager.beginNewTransaction();
 }
 
 //==============================================================================
