@@ -90,10 +90,15 @@ TEST_F (HostStateThroughVst3, AFreshInstanceRestoresEveryParameterAndTheHostBypa
 
     randomiseSound (11);
     bypass->setValueNotifyingHost (1.0f);
+    renderABlock();
 
-    const auto saved = settledValues();
     const auto state = saveState();
     ASSERT_GT (state.getSize(), 0u);
+
+    // What the host shows once the plug-in has reported its own values; restoring its own
+    // state in place changes nothing that a save would write.
+    const auto saved = settledValues();
+    ASSERT_EQ (saveState(), state);
 
     reloadInstance();
     ASSERT_EQ (plugin().getBypassParameter()->getValue(), 0.0f) << "a fresh instance starts unbypassed";
