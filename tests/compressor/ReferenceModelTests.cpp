@@ -42,6 +42,7 @@ struct CharacterCase
     double sampleRate;
     int channels;
     void (*configure) (Rack::Parameters&);
+    float leastPeakReductionDb = 6.0f; // how hard the programme must drive the character
 };
 
 void PrintTo (const CharacterCase& c, std::ostream* os)
@@ -71,6 +72,15 @@ const CharacterCase characterCases[] = {
           p.fetReleaseMs = 900.0f;
           p.mix = 0.5f;
       } },
+    { "FET gentle, ratio 1.2 (reductions around 0.5 dB)", 48000.0, 2,
+      [] (Rack::Parameters& p)
+      {
+          p.mode = Mode::FET;
+          p.thresholdDb = -15.0f;
+          p.fetRatio = 1.2f;
+          p.fetReleaseMs = 120.0f;
+      },
+      2.0f },
     { "TUBE default", 48000.0, 2, [] (Rack::Parameters& p) { p.mode = Mode::TUBE; p.thresholdDb = -30.0f; } },
     { "TUBE heavy", 44100.0, 2,
       [] (Rack::Parameters& p)
@@ -152,7 +162,7 @@ TEST_P (ReferenceModel, OutputAndMeterMatchTheModelSampleBySample)
         ASSERT_NEAR (meter, modelled, 2.0e-3f + 1.0e-4f * modelled) << "sample " << end - 1;
     }
 
-    EXPECT_GT (largestReduction, 6.0f) << "the programme must drive the character well into reduction";
+    EXPECT_GT (largestReduction, c.leastPeakReductionDb) << "the programme must drive the character into reduction";
 
     for (int ch = 0; ch < c.channels; ++ch)
         for (size_t i = 0; i < input[0].size(); ++i)
