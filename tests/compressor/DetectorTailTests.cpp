@@ -1,5 +1,5 @@
-// Release behaviour measured on the meter: the time constants of the FET and TUBE releases at
-// small reductions (where their program-dependent terms vanish) and of the VCA's auto release.
+// Detector timing measured on the meter: the FET and TUBE attack, their releases at small
+// reductions (where the program-dependent terms vanish) and the VCA's auto release.
 
 #include "RackTestSupport.h"
 
@@ -10,7 +10,7 @@ using namespace rack_test;
 namespace
 {
 
-constexpr double rate = 24000.0;
+constexpr double defaultRate = 24000.0;
 
 /** The meter at the end of every block of a run. */
 struct MeterTrace
@@ -26,9 +26,8 @@ struct MeterTrace
     }
 };
 
-MeterTrace traceMeter (const Audio& input, const Rack::Parameters& p)
+MeterTrace traceMeter (const Audio& input, const Rack::Parameters& p, double rate = defaultRate, int block = 32)
 {
-    constexpr int block = 32;
     Rack rack;
     rack.prepare (rate, block, 1);
     MeterTrace trace;
@@ -75,6 +74,7 @@ class ReleaseTail : public ::testing::TestWithParam<TailCase>
 TEST_P (ReleaseTail, SmallReductionDecaysWithTheStatedTime)
 {
     const auto& c = GetParam();
+    const auto rate = defaultRate;
     auto p = neutralParameters (c.mode);
     p.thresholdDb = -30.0f;
     setRatio (p, c.mode, c.ratio);
@@ -112,6 +112,7 @@ INSTANTIATE_TEST_SUITE_P (
 // reduction above the knee (ratio 4: reduction = 0.75 x (level - threshold)).
 TEST (AutoRelease, LongPassageReleasesWithTheSlowEnvelope)
 {
+    const auto rate = defaultRate;
     for (const auto releaseMs : { 20.0f, 1000.0f })
     {
         auto p = neutralParameters (Mode::VCA);
@@ -131,3 +132,55 @@ TEST (AutoRelease, LongPassageReleasesWithTheSlowEnvelope)
         EXPECT_NEAR (tauSeconds, 1.2, 0.012) << "release setting " << releaseMs << " ms";
     }
 }
+
+//==============================================================================
+namespace
+{
+
+struct AttackCase
+{
+    Mode mode;
+    double sampleRate;
+    float attackMs;
+};
+
+void PrintTo (const AttackCase& c, std::ostream* os)
+{
+    *os << modeName (c.mode) << " attack " << c.attackMs << " ms at " << c.sampleRate << " Hz";
+}
+
+class AttackTail : public ::testing::TestWithParam<AttackCase>
+{
+};
+
+} // namespace
+
+// A step from silence to 20 dB over the threshold: the level detector settles first (FET: its
+// envelope at 0.42 x the attack; TUBE: its 8 ms mean square), then the reduction closes the rest
+// of its way to the static value with the attack time.
+TEST_P (AttackTail, ReductionApproachesItsTargetWithTheAttackTime)
+{
+    const auto& c = GetParam();
+    auto p = neutralParameters (c.mode);
+    p.thresholdDb = -30.0f;
+    p.fetAttackMs = c.attackMs;
+    p.tubeAttackMs = c.attackMs;
+    p.fetReleaseMs = 1100.0f;
+    p.tubeReleaseMs = 2000.0f;
+
+    const auto expected = c.attackMs * 0.001 * c.sampleRate;
+    const auto input = makeAudio (1, (int) (12.0 * expected), [] (int, int) { return dbToGain (-10.0); });
+    const auto trace = traceMeter (input, p, c.sampleRate, 4);
+    const auto target = (double) trace.db.back();
+
+    // From 4 attack times on (FET) or from one (TUBE), the detector's own settling is negligible.
+    const auto from = (c.mode == Mode::FET ? 4.0 : 1.0) * expected;
+    const auto [i1, w1] = trace.at (from);
+    const auto [i2, w2] = trace.at (from + expected);
+    ASSERT_GT (target, 8.0);
+    EXPECT_NEAR ((double) (i2 - i1) / std::log ((target - w1) / (target - w2)), expected, 0.015 * expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Characters, AttackTail,
+                          ::testing::Values (AttackCase { Mode::FET, 192000.0, 0.8f }, AttackCase { Mode::FET, 384000.0, 0.3f },
+                                             AttackCase { Mode::TUBE, 24000.0, 40.0f }, AttackCase { Mode::TUBE, 48000.0, 80.0f }));
