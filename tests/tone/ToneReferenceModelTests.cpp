@@ -114,3 +114,80 @@ TEST_P (ToneReferenceModel, OutputMatchesTheModelSampleBySample)
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, ToneReferenceModel, ::testing::ValuesIn (driveCases));
+
+//==============================================================================
+namespace
+{
+
+struct DriveGlideCase
+{
+    double sampleRate;
+    float fromDb, toDb;
+};
+
+void PrintTo (const DriveGlideCase& c, std::ostream* os)
+{
+    *os << c.fromDb << " to " << c.toDb << " dB at " << c.sampleRate << " Hz";
+}
+
+class ToneDriveGlide : public ::testing::TestWithParam<DriveGlideCase>
+{
+};
+
+} // namespace
+
+// Below the distortion gate the stage only applies its output gain, 0.55 dn (dn + 1) dB with
+// dn = drive / 24, so a quiet DC level shows the drive as it glides. The drive recovered from
+// the output moves linearly and covers the middle half of its way in half of 30 ms.
+TEST_P (ToneDriveGlide, DriveGlidesLinearlyOverThirtyMilliseconds)
+{
+    const auto& c = GetParam();
+    constexpr int block = 64;
+    constexpr float level = 1.0e-4f; // far below the gate
+    ToneSaturation stage;
+    stage.prepare (c.sampleRate, block, 1);
+    const auto settle = block * (int) (0.1 * c.sampleRate / block);
+    const auto glideSamples = std::floor (0.03 * 2.0 * c.sampleRate) / 2.0;
+    const auto total = settle + block * (int) (2.0 * glideSamples / block);
+
+    std::vector<float> output ((size_t) total);
+    juce::AudioBuffer<float> buffer (1, block);
+
+    for (int start = 0; start < total; start += block)
+    {
+        stage.setParameters ({ 0.0f, start < settle ? c.fromDb : c.toDb, 0.35f });
+        for (int j = 0; j < block; ++j)
+            buffer.setSample (0, j, level);
+        stage.process (buffer);
+        std::copy_n (buffer.getReadPointer (0), block, output.data() + start);
+    }
+
+    // The oversampler's DC gain differs from 1 by its passband ripple: calibrate on the level
+    // before the change.
+    const auto postDb = [] (double drive) { const auto dn = drive / 24.0; return 0.55 * dn * (dn + 1.0); };
+    const auto offsetDb = 20.0 * std::log10 (output[(size_t) settle - 1] / level) - postDb (c.fromDb);
+    const auto driveAt = [&] (int i)
+    {
+        const auto db = 20.0 * std::log10 (output[(size_t) i] / level) - offsetDb;
+        return 24.0 * (-1.0 + std::sqrt (1.0 + 4.0 * db / 0.55)) / 2.0;
+    };
+
+    EXPECT_NEAR (driveAt (total - 1), c.toDb, 0.01);
+
+    const auto crossing = [&] (double fraction)
+    {
+        const auto mark = c.fromDb + fraction * (c.toDb - c.fromDb);
+        for (int i = settle; i < total; ++i)
+            if ((c.toDb > c.fromDb) == (driveAt (i) >= mark))
+                return (double) i;
+        return -1.0;
+    };
+
+    const auto t25 = crossing (0.25), t50 = crossing (0.5), t75 = crossing (0.75);
+    EXPECT_NEAR (t75 - t25, 0.5 * glideSamples, 0.02 * glideSamples);
+    EXPECT_NEAR (t50 - t25, t75 - t50, 0.02 * glideSamples);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, ToneDriveGlide,
+                          ::testing::Values (DriveGlideCase { 48000.0, 1.0f, 24.0f }, DriveGlideCase { 44100.0, 24.0f, 3.0f },
+                                             DriveGlideCase { 96000.0, 6.0f, 18.0f }));
