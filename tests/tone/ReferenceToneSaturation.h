@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,28 +14,37 @@ namespace tone_test
 
 using Channels = std::vector<std::vector<float>>;
 
-/** A literal, sample-by-sample model of the tone stage with fixed settings (tilt, drive and
-    character applied from the first sample, stage active). It restates every constant of the
-    tilt shelf and of the drive road; the oversampler is JUCE's, built as the stage builds its own.
+/** A literal, sample-by-sample model of the tone stage while it is active (drive or tilt away
+    from rest): the glides of tilt, drive and character, the tilt shelf and the drive road, each
+    constant restated. The oversampler is JUCE's, built as the stage builds its own.
 */
 class ReferenceToneSaturation
 {
 public:
-    ReferenceToneSaturation (double sampleRate, int blockSize, float tiltDb, float driveDb, float character)
-        : rate (sampleRate), block (blockSize), tilt (tiltDb), drive (driveDb), colour (character)
+    struct Settings
+    {
+        float tiltDb, driveDb, character;
+    };
+
+    /** The settings for the block that starts at a sample index. */
+    using Schedule = std::function<Settings (int blockStart)>;
+
+    ReferenceToneSaturation (double sampleRate, int blockSize) : rate (sampleRate), block (blockSize)
     {
         oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
             2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
         oversampler->setUsingIntegerLatency (true);
         oversampler->initProcessing (static_cast<size_t> (blockSize));
         latency = static_cast<int> (std::lround (oversampler->getLatencyInSamples()));
-        designTilt();
-        designDriveConstants();
+        designFollowers();
+        tiltRamp.length = (int) std::floor (0.02 * rate);
+        activeRamp.length = (int) std::floor (0.015 * rate);
+        driveRamp.length = characterRamp.length = (int) std::floor (0.03 * 2.0 * rate);
     }
 
     int getLatency() const { return latency; }
 
-    Channels run (const Channels& input)
+    Channels run (const Channels& input, const Schedule& schedule)
     {
         const auto numChannels = static_cast<int> (input.size());
         const auto n = static_cast<int> (input[0].size());
@@ -44,16 +54,37 @@ public:
         for (int start = 0; start < n; start += block)
         {
             const auto count = std::min (block, n - start);
+            const auto settings = schedule (start);
+            const auto first = start == 0;
+            tiltRamp.setTarget (std::clamp (settings.tiltDb, -6.0f, 6.0f), first);
+            driveRamp.setTarget (std::clamp (settings.driveDb, 0.0f, 24.0f), first);
+            characterRamp.setTarget (std::clamp (settings.character, 0.0f, 1.0f), first);
+            activeRamp.setTarget (1.0f, first);
 
-            for (int c = 0; c < numChannels; ++c)
-                for (int j = 0; j < count; ++j)
-                    buffer.setSample (c, j, tiltSample (tiltStates[(size_t) c], input[(size_t) c][(size_t) (start + j)]));
+            for (int i = 0; i < count; i += 16)
+            {
+                tiltRamp.advance (std::min (16, count - i));
+                if (std::abs (tiltRamp.current - lastTilt) > 0.005f)
+                    designTilt (lastTilt = tiltRamp.current);
+
+                for (int c = 0; c < numChannels; ++c)
+                    for (int j = i; j < std::min (i + 16, count); ++j)
+                        buffer.setSample (c, j, tiltSample (tiltStates[(size_t) c], input[(size_t) c][(size_t) (start + j)]));
+            }
 
             juce::dsp::AudioBlock<const float> in (buffer.getArrayOfReadPointers(), (size_t) numChannels, (size_t) count);
             auto up = oversampler->processSamplesUp (in);
 
             for (size_t i = 0; i < up.getNumSamples(); ++i)
             {
+                if (i % 32 == 0)
+                {
+                    const auto k = (int) std::min ((size_t) 32, up.getNumSamples() - i);
+                    driveRamp.advance (k);
+                    characterRamp.advance (k);
+                    designDriveConstants (driveRamp.current, characterRamp.current);
+                }
+
                 const auto x0 = up.getChannelPointer (0)[i];
                 const auto x1 = up.getChannelPointer (numChannels > 1 ? 1 : 0)[i];
                 const auto bias = analyse (x0, x1);
@@ -65,20 +96,62 @@ public:
             juce::dsp::AudioBlock<float> down (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) count);
             oversampler->processSamplesDown (down);
 
-            for (int c = 0; c < numChannels; ++c)
-                for (int j = 0; j < count; ++j)
+            for (int j = 0; j < count; ++j)
+            {
+                activeRamp.advanceOne();
+
+                for (int c = 0; c < numChannels; ++c)
                 {
                     const auto index = start + j;
                     const auto dry = index >= latency ? input[(size_t) c][(size_t) (index - latency)] : 0.0f;
                     const auto wet = std::clamp (buffer.getSample (c, j), -8.0f, 8.0f);
-                    output[(size_t) c][(size_t) index] = std::clamp (dry + (wet - dry) * 1.0f, -8.0f, 8.0f);
+                    output[(size_t) c][(size_t) index] = std::clamp (dry + (wet - dry) * activeRamp.current, -8.0f, 8.0f);
                 }
+            }
         }
 
         return output;
     }
 
 private:
+    /** A linear ramp that jumps on the first block and otherwise glides over its length. */
+    struct Ramp
+    {
+        float current = 0, target = 0, step = 0;
+        int remaining = 0, length = 1;
+
+        void setTarget (float value, bool snap)
+        {
+            if (snap)
+            {
+                current = target = value, step = 0, remaining = 0;
+                return;
+            }
+            const auto difference = std::abs (value - target);
+            if (difference <= 1.1754944e-38f || difference <= 1.1920929e-7f * std::max (std::abs (value), std::abs (target)))
+                return;
+            target = value, remaining = length, step = (value - current) / (float) length;
+        }
+
+        void advance (int samples)
+        {
+            if (remaining - samples > 0)
+                current += (float) samples * step, remaining -= samples;
+            else
+                current = target, remaining = 0;
+        }
+
+        void advanceOne()
+        {
+            if (remaining <= 0)
+                return;
+            if (--remaining == 0)
+                current = target;
+            else
+                current += step;
+        }
+    };
+
     static float smoothstep (float f)
     {
         f = std::clamp (f, 0.0f, 1.0f);
@@ -89,7 +162,7 @@ private:
 
     //==============================================================================
     /** First-order shelf pivoting at 700 Hz: +tilt dB above, -tilt dB below (bilinear, prewarped). */
-    void designTilt()
+    void designTilt (float tilt)
     {
         const auto g = std::pow (10.0, tilt / 20.0), D = std::pow (10.0, -tilt / 20.0);
         const auto w0 = 2.0 * juce::MathConstants<double>::pi * 700.0;
@@ -113,7 +186,7 @@ private:
     }
 
     //==============================================================================
-    void designDriveConstants()
+    void designFollowers()
     {
         const auto f = 2.0 * rate, r = 0.45 * f;
         const auto lowPass = [&] (double hz) { return static_cast<float> (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * std::min (r, hz) / f)); };
@@ -128,11 +201,13 @@ private:
         a120ms = follower (0.12);
         a340ms = follower (0.34);
         dcPole = static_cast<float> (std::min (std::exp (-2.0 * juce::MathConstants<double>::pi * std::min (r, 5.0) / f), 0.999999));
+    }
 
+    void designDriveConstants (float d, float colour)
+    {
         // The drive knob's range maps 0..1 to 0..24 dB with a skew of 0.7066951 (9 dB at mid travel).
         const auto skew = 0.7066951f;
         const auto hotStart = 24.0f * std::exp (std::log (0.6f) / skew);
-        const auto d = drive;
         G = std::max (std::pow (10.0f, d / 20.0f), 1.0f);
         const auto dn = d / 24.0f;
         const auto knob = std::pow (d / 24.0f, skew);
@@ -203,7 +278,8 @@ private:
 
     double rate;
     int block, latency = 0;
-    float tilt, drive, colour;
+    Ramp tiltRamp, activeRamp, driveRamp, characterRamp;
+    float lastTilt = 1.0e9f;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     float b0 = 1, b1 = 0, a1 = 0;
     std::array<TiltState, 2> tiltStates {};

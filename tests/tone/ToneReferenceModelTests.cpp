@@ -47,6 +47,13 @@ struct DriveCase
     double sampleRate;
     int channels;
     ToneSaturationParameters settings;
+    ToneSaturationParameters later = { -1.0f, -1.0f, -1.0f }; // settings from changeAt on (if any)
+    double changeAt = 1.0e9;                                   // seconds
+
+    ToneSaturationParameters at (int sample) const
+    {
+        return later.driveDb >= 0.0f && sample >= (int) (changeAt * sampleRate) ? later : settings;
+    }
 };
 
 void PrintTo (const DriveCase& c, std::ostream* os)
@@ -62,6 +69,11 @@ const DriveCase driveCases[] = {
     { "full drive with tilt up", 96000.0, 2, { 6.0f, 24.0f, 0.35f } },
     { "full drive mono with tilt down", 44100.0, 1, { -4.5f, 24.0f, 0.8f } },
     { "tilt alone", 48000.0, 2, { 3.0f, 0.0f, 0.35f } },
+    { "drive glides up", 48000.0, 2, { 0.0f, 3.0f, 0.35f }, { 0.0f, 20.0f, 0.35f }, 0.05 },
+    { "drive glides down, mono", 44100.0, 1, { 0.0f, 24.0f, 0.5f }, { 0.0f, 8.0f, 0.5f }, 0.4 },
+    { "character glides", 48000.0, 2, { 0.0f, 14.0f, 0.0f }, { 0.0f, 14.0f, 1.0f }, 0.01 },
+    { "tilt glides", 96000.0, 2, { -6.0f, 10.0f, 0.35f }, { 6.0f, 10.0f, 0.35f }, 0.33 },
+    { "everything at once", 44100.0, 2, { 2.0f, 5.0f, 0.9f }, { -4.0f, 22.0f, 0.1f }, 0.17 },
 };
 
 class ToneReferenceModel : public ::testing::TestWithParam<DriveCase>
@@ -73,15 +85,19 @@ class ToneReferenceModel : public ::testing::TestWithParam<DriveCase>
 TEST_P (ToneReferenceModel, OutputMatchesTheModelSampleBySample)
 {
     const auto& c = GetParam();
-    constexpr int block = 512;
+    constexpr int block = 500;
     const auto input = burstProgramme (c.channels, c.sampleRate, 1.0f);
 
-    ReferenceToneSaturation reference (c.sampleRate, block, c.settings.tiltDb, c.settings.driveDb, c.settings.character);
-    const auto expected = reference.run (input);
+    ReferenceToneSaturation reference (c.sampleRate, block);
+    const auto expected = reference.run (input,
+                                         [&] (int start)
+                                         {
+                                             const auto s = c.at (start);
+                                             return ReferenceToneSaturation::Settings { s.tiltDb, s.driveDb, s.character };
+                                         });
 
     ToneSaturation stage;
     stage.prepare (c.sampleRate, block, c.channels);
-    stage.setParameters (c.settings);
     ASSERT_EQ (stage.getLatencySamples(), reference.getLatency());
 
     Channels output = input;
@@ -95,6 +111,7 @@ TEST_P (ToneReferenceModel, OutputMatchesTheModelSampleBySample)
         for (int ch = 0; ch < c.channels; ++ch)
             buffer.copyFrom (ch, 0, input[(size_t) ch].data() + start, count);
 
+        stage.setParameters (c.at (start));
         stage.process (buffer);
 
         for (int ch = 0; ch < c.channels; ++ch)
