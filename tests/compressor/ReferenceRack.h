@@ -16,7 +16,9 @@ namespace rack_test
 /** A literal, sample-by-sample model of the rack running one character with fixed settings
     (no ramps, no crossfade, internal key). It is written from the rack's rules alone, one
     statement per rule, so that every constant of the detectors and of the gain elements is
-    stated a second time here. The oversampler is JUCE's, built as the rack builds its own.
+    stated a second time here. The detectors run in double precision (the ideal the rack's own
+    arithmetic approaches), the gain elements in single precision as specified for them. The
+    oversampler is JUCE's, built as the rack builds its own.
 */
 class ReferenceRack
 {
