@@ -7,7 +7,7 @@ using namespace rack_test;
 namespace
 {
 
-constexpr float quietDc = 0.01f; // -40 dBFS: below every threshold used here
+constexpr float quietDc = 0.01f; // -40 dBFS: below the default threshold (the threshold and ratio cases set lower ones)
 
 /** A control change and how to read its progress (0 before, 1 done) from one output sample. */
 struct RampCase
@@ -82,7 +82,17 @@ INSTANTIATE_TEST_SUITE_P (
                                   [] (float y) { return (1.0 - y / quietDc) / 0.9; } },
                        RampCase { "key gain", 48000.0, 20.0, [] (Rack::Parameters& p) { p.keyListen = true; },
                                   [] (Rack::Parameters& p) { p.scGainDb = -20.0f; },
-                                  [] (float y) { return (1.0 - y / quietDc) / 0.9; }, true }));
+                                  [] (float y) { return (1.0 - y / quietDc) / 0.9; }, true },
+                       // Ratio 2 with the DC key 20 then 10 dB over the threshold: 10 then 5 dB.
+                       RampCase { "threshold", 44100.0, 20.0,
+                                  [] (Rack::Parameters& p) { p.thresholdDb = -60.0f; },
+                                  [] (Rack::Parameters& p) { p.thresholdDb = -50.0f; },
+                                  [] (float y) { return (10.0 + gainToDb (y / quietDc)) / 5.0; }, true },
+                       // 20 dB over the threshold: ratio 2 takes 10 dB, ratio 4 takes 15 dB.
+                       RampCase { "ratio", 48000.0, 20.0,
+                                  [] (Rack::Parameters& p) { p.thresholdDb = -60.0f; },
+                                  [] (Rack::Parameters& p) { p.vcaRatio = 4.0f; },
+                                  [] (float y) { return (1.0 / (1.0 + gainToDb (y / quietDc) / 20.0) - 2.0) / 2.0; }, true }));
 
 //==============================================================================
 // A fresh rack must apply its first parameters at once: no ramp from the construction values
