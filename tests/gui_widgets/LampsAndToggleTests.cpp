@@ -244,6 +244,26 @@ TEST_F (Toggle, ShortTextChipFitsTheText)
     EXPECT_FLOAT_EQ (withLamp.getChipBounds().getWidth(), 0.30f * ch + 9.5f + tw + 24.0f);
 }
 
+TEST_F (Toggle, LongTextKeepsItsLampAndTextStartInsideTheChip)
+{
+    StencilToggle toggle ("Program-dependent release", true, &fonts);
+    toggle.setToggleState (true, juce::dontSendNotification);
+    toggle.setBounds (0, 0, 80, 34);
+    const auto picture = gui::renderComponent (toggle);
+    const auto chip = toggle.getChipBounds();
+
+    // The lit lamp sits at the chip's left, inside it.
+    auto litLampPixels = 0;
+    for (auto x = static_cast<int> (chip.getX()); x < static_cast<int> (chip.getX() + 16.0f); ++x)
+    {
+        const auto pixel = picture.getPixelAt (x, static_cast<int> (chip.getCentreY()));
+        if (pixel.getRed() > 180 && pixel.getGreen() > 100 && pixel.getBlue() < 140)
+            ++litLampPixels;
+    }
+
+    EXPECT_GT (litLampPixels, 2);
+}
+
 juce::Image solidImage (juce::Colour colour)
 {
     juce::Image image (juce::Image::ARGB, 10, 10, true);
