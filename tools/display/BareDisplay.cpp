@@ -5,6 +5,14 @@
 namespace slvx4820::display
 {
 
+namespace
+{
+    int ignoreXError (Display*, XErrorEvent*)
+    {
+        return 0;
+    }
+} // namespace
+
 bool prepareBareDisplay()
 {
     auto* display = XOpenDisplay (nullptr);
@@ -19,6 +27,11 @@ bool prepareBareDisplay()
 
     for (const auto* name : names)
         XInternAtom (display, name, False);
+
+    // JUCE installs its error handler only in stand-alone applications; a host installs its own.
+    // Xlib's default one ends the process on any error, including the harmless ones of an
+    // embedded window that went with its parent before its owner destroyed it.
+    XSetErrorHandler (ignoreXError);
 
     // The connection stays open for the life of the process: an X server resets, and forgets
     // its atoms, when its last client disconnects.

@@ -12,6 +12,9 @@ namespace slvx4820::display
     enough for every JUCE copy in the process (the tests' own and a loaded plug-in's). The
     connection that made them stays open, so that the server does not reset in between.
 
+    It also installs an X error handler that ignores errors, as a host does: JUCE installs its
+    own only in stand-alone applications, and Xlib's default one ends the process.
+
     Returns false when no display can be opened. */
 bool prepareBareDisplay();
 
