@@ -36,13 +36,13 @@ void KnobBubble::paint (juce::Graphics& g)
     g.setColour (juce::Colours::black.withAlpha (0.28f));
     g.fillRoundedRectangle (body.translated (0.0f, 1.6f), 5.0f);
 
-    g.setGradientFill (juce::ColourGradient::vertical (palette::chipTop.brighter (0.15f), body.getY(), palette::chip, body.getBottom()));
+    g.setGradientFill (juce::ColourGradient::vertical (ui::palette::chipTop.brighter (0.15f), body.getY(), ui::palette::chip, body.getBottom()));
     g.fillRoundedRectangle (body, 5.0f);
 
     g.setColour (juce::Colour (0xff17140f));
     g.drawRoundedRectangle (body, 5.0f, 1.0f);
 
-    g.setColour (palette::cream);
+    g.setColour (ui::palette::cream);
     g.setFont (fonts != nullptr ? fonts->get (13.0f, true) : vintageFont (13.0f, true));
     g.drawText (text, body, juce::Justification::centred, true);
 }

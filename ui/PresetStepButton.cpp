@@ -65,7 +65,7 @@ void PresetStepButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButt
     else
         arrow.addTriangle (right, top, right, bottom, left, middle);
 
-    g.setColour (palette::ink.withAlpha (0.88f));
+    g.setColour (ui::palette::ink.withAlpha (0.88f));
     g.fillPath (arrow);
 
     if (dimmed)
