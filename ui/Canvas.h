@@ -6,6 +6,7 @@
 #include "ui/ClipLamp.h"
 #include "ui/FilmstripKnob.h"
 #include "ui/GrStepLamps.h"
+#include "ui/PresetHeaderModel.h"
 #include "ui/SegmentSwitch.h"
 #include "ui/StencilToggle.h"
 #include "ui/SwitchBinding.h"
@@ -192,6 +193,34 @@ private:
     bool extScWarningKnown = false;
     bool extScWarning = false;
     HeaderCache headerCache;
+
+    //==============================================================================
+    // Meters, bubble and hints (CanvasMeterTimer.cpp); preset header and dialogs (CanvasHeader.cpp)
+    void advanceGainReductionNeedle (bool audioActive);
+    void advanceKnobBubble();
+    juce::String hintTextFor (juce::Component* component) const;
+    void showHoverHintWhenDue();
+    void showBubble (juce::Rectangle<int> bounds, const juce::String& text);
+    void updateKeyInputWarning();
+    bool headerStateChanged() const;
+
+    void populatePresetMenu();
+    void stepFactoryPreset (int direction);
+    void applySizeBoxChoice();
+    void handlePresetMenuChoice();
+    juce::File currentUserPresetFile() const;
+    void loadUserPresetFile (const juce::File& file);
+    void performSaveUserPreset (const juce::String& name);
+    void overwriteCurrentUserPreset();
+    void saveUserPresetAs (const juce::String& typedName);
+    void deleteUserPresetFile (const juce::File& file);
+    void promptSaveUserPreset();
+    void promptReplaceUserPreset (const juce::String& typedName);
+    void promptDeleteCurrentUserPreset();
+    void showPresetMessage (const juce::String& title, const juce::String& message);
+    juce::Component::SafePointer<juce::AlertWindow> trackPresetDialog (juce::AlertWindow* window);
+
+    UserPresetSource userPresetSource; // the file behind the current user preset
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Canvas)
 };
