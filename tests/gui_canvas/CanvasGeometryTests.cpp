@@ -59,6 +59,7 @@ const std::vector<ControlCase>& controlCases()
         { "sat.character", [] (auto& c) -> juce::Component& { return knobNamed (c, "sat.character"); }, { 995, 589, 50, 50 }, Placement::panel },
         { "output.trimDb", [] (auto& c) -> juce::Component& { return knobNamed (c, "output.trimDb"); }, { 1126, 280, 84, 84 }, Placement::panel },
 
+        { "grNeedle", [] (auto& c) -> juce::Component& { return c.grNeedle(); }, { 1262, 233, 160, 116 }, Placement::panel },
         { "grStepLamps", [] (auto& c) -> juce::Component& { return c.grStepLamps(); }, { 670, 272, 66, 24 }, Placement::panel },
         { "gateModeSwitch", [] (auto& c) -> juce::Component& { return c.gateModeSwitch(); }, { 371, 185, 111, 44 }, Placement::panel },
         { "gateInToggle", [] (auto& c) -> juce::Component& { return c.gateInToggle(); }, { 489, 185, 45, 44 }, Placement::panel },
@@ -74,8 +75,14 @@ const std::vector<ControlCase>& controlCases()
         { "keyListenToggle", [] (auto& c) -> juce::Component& { return c.keyListenToggle(); }, { 1143, 196, 52, 44 }, Placement::panel },
         { "inputClipLamp", [] (auto& c) -> juce::Component& { return c.inputClipLamp(); }, { 1119, 379, 44, 44 }, Placement::panel },
         { "outputClipLamp", [] (auto& c) -> juce::Component& { return c.outputClipLamp(); }, { 1172, 379, 44, 44 }, Placement::panel },
+        { "gateKeyMeter", [] (auto& c) -> juce::Component& { return c.gateKeyMeter(); }, { 472, 260, 64, 145 }, Placement::panel },
+        { "levelBars", [] (auto& c) -> juce::Component& { return c.levelBars(); }, { 1128, 417, 80, 248 }, Placement::panel },
 
         { "bypassToggle", [] (auto& c) -> juce::Component& { return c.bypassToggle(); }, { 330, 4, 96, 44 }, Placement::header },
+        { "previousPresetButton", [] (auto& c) -> juce::Component& { return c.previousPresetButton(); }, { 592, 4, 44, 44 }, Placement::header },
+        { "presetBox", [] (auto& c) -> juce::Component& { return c.presetBox(); }, { 640, 4, 336, 44 }, Placement::header },
+        { "nextPresetButton", [] (auto& c) -> juce::Component& { return c.nextPresetButton(); }, { 980, 4, 44, 44 }, Placement::header },
+        { "sizeBox", [] (auto& c) -> juce::Component& { return c.sizeBox(); }, { 1362, 4, 92, 44 }, Placement::header },
         { "abSwitch", [] (auto& c) -> juce::Component& { return c.abSwitch(); }, { 1060, 4, 74, 44 }, Placement::header },
         { "copyButton", [] (auto& c) -> juce::Component& { return c.copyButton(); }, { 1140, 4, 68, 44 }, Placement::header },
         { "undoButton", [] (auto& c) -> juce::Component& { return c.undoButton(); }, { 1216, 4, 66, 44 }, Placement::header },

@@ -207,13 +207,18 @@ TEST_F (CanvasLifecycle, ClosingWhileAButtonIsHeldAndAutomationRuns)
 TEST_F (CanvasLifecycle, HintsStartOnlyForControlsThatHaveOne)
 {
     auto inspector = open->inspect();
-    EXPECT_EQ (inspector.hintTexts().size(), 15u + 0u) << "the preset arrows and the size box join with the header";
+    EXPECT_EQ (inspector.hintTexts().size(), 18u);
 
     open->input->moveTo (inspector.undoButton(), { 5.0f, 5.0f });
     EXPECT_EQ (inspector.hoverHintTarget(), &inspector.undoButton()) << "Undo has no text of its own but starts a hint";
 
     open->input->moveTo (inspector.gateModeSwitch(), { 5.0f, 5.0f });
     EXPECT_EQ (inspector.hoverHintTarget(), &inspector.gateModeSwitch());
+
+    // The preset box's label counts as the box.
+    ASSERT_GT (inspector.presetBox().getNumChildComponents(), 0);
+    open->input->moveTo (*inspector.presetBox().getChildComponent (0), { 5.0f, 5.0f });
+    EXPECT_EQ (inspector.hoverHintTarget(), &inspector.presetBox());
 
     open->input->moveTo (inspector.grStepLamps(), { 5.0f, 5.0f });
     open->input->moveTo (*open->canvas, { 1500.0f, 800.0f });

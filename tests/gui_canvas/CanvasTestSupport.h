@@ -41,6 +41,14 @@ struct CanvasInspector
     StencilToggle& copyButton() const { return canvas.copyButton; }
 
     GrStepLamps& grStepLamps() const { return canvas.grStepLamps; }
+    FilmstripMeter& grNeedle() const { return canvas.grNeedle; }
+    GateKeyMeter& gateKeyMeter() const { return canvas.gateKeyMeter; }
+    LevelBars& levelBars() const { return canvas.levelBars; }
+    TransportSafeComboBox& presetBox() const { return canvas.presetBox; }
+    TransportSafeComboBox& sizeBox() const { return canvas.sizeBox; }
+    PresetStepButton& previousPresetButton() const { return canvas.previousPresetButton; }
+    PresetStepButton& nextPresetButton() const { return canvas.nextPresetButton; }
+    KnobBubble& bubble() const { return canvas.bubble; }
     ClipLamp& inputClipLamp() const { return canvas.inputClipLamp; }
     ClipLamp& outputClipLamp() const { return canvas.outputClipLamp; }
 
