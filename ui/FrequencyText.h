@@ -18,6 +18,10 @@ namespace slvx4820::ui
 */
 bool parseTypedFrequency (const juce::String& text, int filterIndex, float& hzOut);
 
+/** value with a fixed number of decimals and a decimal point, whatever the process's locale
+    ("0.71", "-2.0"). juce::String (value, decimals) follows the global locale instead. */
+juce::String formatFixedDecimals (double value, int decimals);
+
 /** A frequency as the filter row and the analyzer show it: "80 Hz", "3.00 kHz", "12.0 kHz". */
 juce::String formatFrequency (float hz);
 
