@@ -110,14 +110,8 @@ double SLVX4820AudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool SLVX4820AudioProcessor::acceptsMidi() const { return false; }
 bool SLVX4820AudioProcessor::producesMidi() const { return false; }
 bool SLVX4820AudioProcessor::isMidiEffect() const { return false; }
-bool SLVX4820AudioProcessor::hasEditor() const { return true; }
-
-juce::AudioProcessorEditor* SLVX4820AudioProcessor::createEditor()
-{
-    // The bitmap editor is not part of this build yet; JUCE's generic editor shows every
-    // parameter so that the plug-in stays usable in a host.
-    return new juce::GenericAudioProcessorEditor (*this);
-}
+// createEditor and hasEditor live with the editor (ui/PluginEditor.cpp), so that this folder
+// never includes the editor's headers.
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
