@@ -3,12 +3,14 @@
 #include "plugin/PluginProcessor.h"
 #include "ui/EqCurveMaths.h"
 #include "ui/OutputSpectrum.h"
+#include "ui/VintageFonts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace slvx4820::ui
@@ -125,13 +127,13 @@ private:
     float gainForResponse (slvx4820::dsp::MusicalEqParameters, size_t band, float deltaDb) const;
     static bool wouldChange (const juce::RangedAudioParameter&, float plain);
     static void setPlain (juce::RangedAudioParameter&, float plain);
+    void shieldFromSecondClick (juce::Component& newParent);
     void beginGesture (int band, bool isQ);
     void beginFilterGesture (int filter);
     void endGesture();
 
     //==============================================================================
     // Drawing
-    juce::Font fontOf (float height, bool bold) const;
     void drawCachedBackground (juce::Graphics&, juce::Rectangle<float> bounds, juce::Rectangle<float> plot);
     void drawGrid (juce::Graphics&, juce::Rectangle<float> plot) const;
     void drawHeadings (juce::Graphics&, juce::Rectangle<float> plot) const;
@@ -143,7 +145,8 @@ private:
 
     //==============================================================================
     SLVX4820AudioProcessor& processor;
-    // Fonts and the input-filter row join here.
+    VintageFonts fonts;
+    // The input-filter row joins here.
     OutputSpectrum spectrum;
     SLVX4820AudioProcessor::AnalyzerFrame poppedFrame;
     slvx4820::dsp::MusicalEqParameters eqParameters;
@@ -188,6 +191,7 @@ private:
     bool expanded = false;
     bool capturing = false;
     bool spectrumDirty = true;
+    std::unique_ptr<juce::Component> secondClickShield;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqAnalyzer)
 };

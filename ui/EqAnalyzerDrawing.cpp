@@ -32,12 +32,6 @@ namespace
     }
 }
 
-juce::Font EqAnalyzer::fontOf (float height, bool bold) const
-{
-    // Analyzer fonts: the panel typefaces replace this.
-    return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
-}
-
 //==============================================================================
 void EqAnalyzer::paint (juce::Graphics& g)
 {
@@ -138,7 +132,7 @@ void EqAnalyzer::drawCachedBackground (juce::Graphics& g, juce::Rectangle<float>
 
 void EqAnalyzer::drawGrid (juce::Graphics& g, juce::Rectangle<float> plot) const
 {
-    g.setFont (fontOf (expanded ? 12.0f : 10.0f, false));
+    g.setFont (fonts.get (expanded ? 12.0f : 10.0f, false));
 
     constexpr float gridFrequencies[] = { 20.0f, 50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f };
 
@@ -197,7 +191,7 @@ void EqAnalyzer::drawHeadings (juce::Graphics& g, juce::Rectangle<float> plot) c
 {
     const int w = getWidth();
     const int halfWidth = w / 2;
-    g.setFont (fontOf (expanded ? 13.0f : 11.5f, true));
+    g.setFont (fonts.get (expanded ? 13.0f : 11.5f, true));
 
     if (! expanded)
     {
@@ -390,7 +384,7 @@ void EqAnalyzer::drawFilterGuides (juce::Graphics& g) const
 void EqAnalyzer::drawBandHandles (juce::Graphics& g) const
 {
     const auto centres = handleCentres();
-    g.setFont (fontOf (11.5f, true));
+    g.setFont (fonts.get (11.5f, true));
 
     for (int b = 0; b < 4; ++b)
     {
@@ -428,7 +422,7 @@ void EqAnalyzer::drawFilterHandles (juce::Graphics& g) const
 {
     const auto plot = plotBounds();
     const auto top = (float) getHeight() - 98.0f;
-    g.setFont (fontOf (13.0f, true));
+    g.setFont (fonts.get (13.0f, true));
 
     for (int i = 0; i < 2; ++i)
     {

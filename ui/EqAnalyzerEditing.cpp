@@ -23,31 +23,29 @@ namespace
     {
         return value < lower ? lower : std::min (value, upper);
     }
-
-    /** After a press on the compact analyzer has opened the workspace, the second press of a
-        double-click would land on whatever workspace control now lies under the pointer (the
-        compare and back buttons sit just there). The new parent keeps clicks to itself until
-        that press's double-click time has passed. */
-    void shieldChildrenFromSecondClick (juce::Component& parent)
-    {
-        bool interceptsSelf = true, interceptsChildren = true;
-        parent.getInterceptsMouseClicks (interceptsSelf, interceptsChildren);
-
-        if (! interceptsChildren)
-            return;
-
-        parent.setInterceptsMouseClicks (true, false);
-
-        juce::Component::SafePointer<juce::Component> safeParent (&parent);
-        juce::Timer::callAfterDelay (juce::MouseEvent::getDoubleClickTimeout() + 50, [safeParent, interceptsSelf]
-        {
-            if (auto* p = safeParent.getComponent())
-                p->setInterceptsMouseClicks (interceptsSelf, true);
-        });
-    }
 }
 
 //==============================================================================
+void EqAnalyzer::shieldFromSecondClick (juce::Component& newParent)
+{
+    // The press that opened the workspace may be the first of a double-click, and the second
+    // press would land on whatever workspace control now lies under the pointer (the compare
+    // and back buttons sit just there). A transparent cover over the new parent takes the
+    // clicks until that press's double-click time has passed.
+    secondClickShield = std::make_unique<juce::Component> ("Second click shield");
+    secondClickShield->setAccessible (false);
+    secondClickShield->setBounds (newParent.getLocalBounds());
+    newParent.addAndMakeVisible (*secondClickShield);
+    secondClickShield->toFront (false);
+
+    juce::Component::SafePointer<EqAnalyzer> safeThis (this);
+    juce::Timer::callAfterDelay (juce::MouseEvent::getDoubleClickTimeout() + 50, [safeThis]
+    {
+        if (auto* analyzer = safeThis.getComponent())
+            analyzer->secondClickShield.reset();
+    });
+}
+
 int EqAnalyzer::hitFilter (juce::Point<float> p) const
 {
     const auto top = (float) getHeight() - 98.0f;
@@ -135,7 +133,7 @@ void EqAnalyzer::mouseDown (const juce::MouseEvent& e)
             onClick();
 
             if (auto* parentNow = getParentComponent(); parentNow != nullptr && parentNow != parentBefore)
-                shieldChildrenFromSecondClick (*parentNow);
+                shieldFromSecondClick (*parentNow);
         }
 
         return;
