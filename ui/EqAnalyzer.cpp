@@ -3,6 +3,7 @@
 #include "dsp/InputFilters.h"
 #include "dsp/NearlyEqual.h"
 #include "plugin/Parameters.h"
+#include "ui/FrequencyText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,7 +61,12 @@ EqAnalyzer::EqAnalyzer (SLVX4820AudioProcessor& processorToUse)
     for (size_t i = 0; i < 2; ++i)
         filterParameters[i] = state.getParameter (filterIds[i]);
 
-    // Input-filter row: added hidden, its onChange set to updateParameters() then repaint().
+    addChildComponent (filterControls);
+    filterControls.onChange = [this]
+    {
+        updateParameters();
+        repaint();
+    };
 
     updateParameters();
 }
@@ -68,6 +74,7 @@ EqAnalyzer::EqAnalyzer (SLVX4820AudioProcessor& processorToUse)
 EqAnalyzer::~EqAnalyzer()
 {
     stopTimer();
+    filterControls.onChange = nullptr;
     closeFrequencyEditors();
     endInteraction();
     stopObservingParents();
@@ -77,7 +84,7 @@ EqAnalyzer::~EqAnalyzer()
 //==============================================================================
 juce::String EqAnalyzer::formatHz (float hz)
 {
-    return formatFrequencyHz (hz);
+    return formatFrequency (hz);
 }
 
 juce::Rectangle<float> EqAnalyzer::plotBounds() const
@@ -212,7 +219,7 @@ bool EqAnalyzer::updateParameters()
     slope18 = newSlope18;
     globalBypass = newGlobalBypass;
 
-    // Input-filter row: refresh it here.
+    filterControls.refresh();
 
     for (size_t i = 0; i < 2; ++i)
         if (filterHz[i] > 0.0f)
@@ -498,14 +505,14 @@ void EqAnalyzer::endInteraction()
 
 void EqAnalyzer::closeFrequencyEditors()
 {
-    // Input-filter row: both frequency labels close an open editor here, discarding its text.
+    filterControls.discardTypedFrequencies();
 }
 
 void EqAnalyzer::resized()
 {
     endInteraction();
     closeFrequencyEditors();
-    // Input-filter row: placed at (45, h - 46, max (0, w - 93), 44).
+    filterControls.setBounds (45, getHeight() - 46, std::max (0, getWidth() - 93), 44);
     spectrumDirty = true;
     rebuildResponsePaths();
 }
@@ -516,7 +523,7 @@ void EqAnalyzer::setExpanded (bool shouldBeExpanded)
     closeFrequencyEditors();
 
     expanded = shouldBeExpanded;
-    // Input-filter row: visible exactly when expanded.
+    filterControls.setVisible (expanded);
 
     setTooltip (expanded ? expandedTooltip : compactTooltip);
     setMouseCursor (expanded ? juce::MouseCursor::NormalCursor : juce::MouseCursor::PointingHandCursor);

@@ -2,6 +2,7 @@
 
 #include "plugin/PluginProcessor.h"
 #include "ui/EqCurveMaths.h"
+#include "ui/InputFilterControls.h"
 #include "ui/OutputSpectrum.h"
 #include "ui/VintageFonts.h"
 
@@ -146,7 +147,7 @@ private:
     //==============================================================================
     SLVX4820AudioProcessor& processor;
     VintageFonts fonts;
-    // The input-filter row joins here.
+    InputFilterControls filterControls { processor, fonts };
     OutputSpectrum spectrum;
     SLVX4820AudioProcessor::AnalyzerFrame poppedFrame;
     slvx4820::dsp::MusicalEqParameters eqParameters;

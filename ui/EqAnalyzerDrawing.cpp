@@ -1,6 +1,7 @@
 #include "ui/EqAnalyzer.h"
 
 #include "dsp/NearlyEqual.h"
+#include "ui/FrequencyText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,7 @@ namespace
     juce::String signedFixed (float value, int decimals, bool plusAtZero)
     {
         const bool plus = plusAtZero ? value >= 0.0f : value > 0.0f;
-        return (plus ? "+" : "") + formatFixed (value, decimals);
+        return (plus ? "+" : "") + formatFixedDecimals (value, decimals);
     }
 
     juce::String gridFrequencyLabel (float hz)
@@ -164,7 +165,7 @@ void EqAnalyzer::drawGrid (juce::Graphics& g, juce::Rectangle<float> plot) const
         g.setColour (labelColour.withAlpha (v == 0.0f ? 0.34f : 0.12f));
         g.drawHorizontalLine (juce::roundToInt (y), plot.getX(), plot.getRight());
         g.setColour (labelColour);
-        g.drawText ((v > 0.0f ? "+" : "") + formatFixed (v, 0),
+        g.drawText ((v > 0.0f ? "+" : "") + formatFixedDecimals (v, 0),
                     juce::Rectangle<int> (2, juce::roundToInt (y - 8.0f), juce::roundToInt (plot.getX()) - 8, 16),
                     juce::Justification::centredRight, true);
     }
@@ -233,7 +234,7 @@ void EqAnalyzer::drawHeadings (juce::Graphics& g, juce::Rectangle<float> plot) c
                   + signedFixed (amount, 1, false) + " dB";
 
         if (qParameters[(size_t) band] != nullptr)
-            text << "    Q " << formatFixed (settings.qScale * 0.71f, 2);
+            text << "    Q " << formatFixedDecimals (settings.qScale * 0.71f, 2);
 
         g.setColour (amber);
         g.drawText (text, juce::Rectangle<int> (halfWidth - 230, 9, 460, 17), juce::Justification::centred, true);

@@ -3,7 +3,6 @@
 #include "dsp/InputFilters.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -35,26 +34,6 @@ float curveFrequencyHz (int pointIndex, float maxFrequencyHz) noexcept
 float dbRangeForPeak (float peakDb) noexcept
 {
     return std::clamp (std::ceil (peakDb / 6.0f) * 6.0f, 18.0f, 72.0f);
-}
-
-juce::String formatFixed (double value, int decimals)
-{
-    char text[64];
-    const auto result = std::to_chars (std::begin (text), std::end (text), value,
-                                       std::chars_format::fixed, decimals);
-
-    if (result.ec != std::errc())
-        return "0";
-
-    return juce::String (text, (size_t) (result.ptr - text));
-}
-
-juce::String formatFrequencyHz (float hz)
-{
-    if (hz < 1000.0f)
-        return formatFixed (std::round (hz), 0) + " Hz";
-
-    return formatFixed (hz / 1000.0f, hz < 10000.0f ? 2 : 1) + " kHz";
 }
 
 //==============================================================================

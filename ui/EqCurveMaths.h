@@ -2,8 +2,6 @@
 
 #include "dsp/MusicalEq.h"
 
-#include <juce_core/juce_core.h>
-
 #include <array>
 #include <cstddef>
 
@@ -37,13 +35,6 @@ float curveFrequencyHz (int pointIndex, float maxFrequencyHz) noexcept;
 /** Half height of the EQ scale for the largest EQ excursion in dB: whole multiples of 6 dB,
     never below 18 dB nor above 72 dB. */
 float dbRangeForPeak (float peakDb) noexcept;
-
-/** Frequency text of the analyzer and the filter row: "80 Hz", "2.70 kHz", "12.0 kHz".
-    Always written with a decimal point, whatever the process locale. */
-juce::String formatFrequencyHz (float hz);
-
-/** A number with a fixed count of decimals and a decimal point, whatever the process locale. */
-juce::String formatFixed (double value, int decimals);
 
 //==============================================================================
 /** What the displayed curves depend on. */

@@ -1,4 +1,6 @@
+#include "ui/EqAnalyzer.h"
 #include "ui/EqCurveMaths.h"
+#include "ui/FrequencyText.h"
 
 #include "dsp/InputFilters.h"
 #include "state/CommaDecimalLocale.h"
@@ -175,7 +177,7 @@ TEST (EqScale, TopFrequencyRule)
 }
 
 //==============================================================================
-TEST (FrequencyText, FormatsHzAndKhz)
+TEST (AnalyzerText, FrequenciesAndReadOutNumbersIgnoreTheLocale)
 {
     struct Case { float hz; const char* text; };
 
@@ -184,16 +186,16 @@ TEST (FrequencyText, FormatsHzAndKhz)
                            { 10000.0f, "10.0 kHz" }, { 12000.0f, "12.0 kHz" }, { 15680.0f, "15.7 kHz" } };
 
     for (const auto& c : cases)
-        EXPECT_EQ (ui::formatFrequencyHz (c.hz), juce::String (c.text)) << c.hz;
+        EXPECT_EQ (ui::EqAnalyzer::formatHz (c.hz), juce::String (c.text)) << c.hz;
 
     slvx4820::test::CommaDecimalLocale comma;
     ASSERT_TRUE (comma.available());
 
     for (const auto& c : cases)
-        EXPECT_EQ (ui::formatFrequencyHz (c.hz), juce::String (c.text)) << "comma locale " << c.hz;
+        EXPECT_EQ (ui::EqAnalyzer::formatHz (c.hz), juce::String (c.text)) << "comma locale " << c.hz;
 
-    EXPECT_EQ (ui::formatFixed (3.5, 1), "3.5");
-    EXPECT_EQ (ui::formatFixed (-0.71, 2), "-0.71");
+    EXPECT_EQ (ui::formatFixedDecimals (3.5, 1), "3.5");
+    EXPECT_EQ (ui::formatFixedDecimals (-0.71, 2), "-0.71");
 }
 
 //==============================================================================

@@ -656,3 +656,43 @@ TEST_F (EqAnalyzerTest, ScreenshotsOfBothFormsWithSpectrumAndCurves)
 }
 
 } // namespace
+
+namespace
+{
+TEST_F (EqAnalyzerTest, FilterRowEditsReachTheCurvesAndItsEditorClosesWithTheCapture)
+{
+    slvx4820::ui::InputFilterControls* row = nullptr;
+    for (auto* child : analyzer->getChildren())
+        if (auto* controls = dynamic_cast<slvx4820::ui::InputFilterControls*> (child))
+            row = controls;
+
+    ASSERT_NE (row, nullptr);
+    EXPECT_TRUE (row->isVisible());
+    EXPECT_EQ (row->getBounds(), juce::Rectangle<int> (45, 324, 939, 44));
+
+    const auto lowEnd = inspector->curves()[0][0];
+    juce::Button* hpfButton = nullptr;
+    for (auto* child : row->getChildren())
+        if (child->getName() == "Expanded HPF enabled")
+            hpfButton = dynamic_cast<juce::Button*> (child);
+
+    ASSERT_NE (hpfButton, nullptr);
+    gui::clickButton (*hpfButton);
+
+    // The row's change is drawn at once: the high-pass at 80 Hz cuts the low end.
+    EXPECT_NEAR (plain ("input.hpfHz"), 80.0f, 0.5f);
+    EXPECT_LT (inspector->curves()[0][0], lowEnd - 20.0f);
+
+    auto& label = row->frequencyLabel (1);
+    label.showEditor();
+    ASSERT_NE (label.getCurrentTextEditor(), nullptr);
+    label.getCurrentTextEditor()->setText ("5k", false);
+
+    host.setVisible (false);
+    EXPECT_EQ (label.getCurrentTextEditor(), nullptr);
+    EXPECT_EQ (plain ("input.lpfHz"), 0.0f);
+
+    analyzer->setExpanded (false);
+    EXPECT_FALSE (row->isVisible());
+}
+} // namespace
