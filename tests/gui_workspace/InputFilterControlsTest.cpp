@@ -132,6 +132,15 @@ TEST_F (InputFilterRow, TypedTextIsReadTheSameUnderACommaDecimalLocale)
     EXPECT_EQ (label (1).getText(), "3.00 kHz");
 }
 
+TEST_F (InputFilterRow, ASingleClickOpensTheField)
+{
+    slvx4820::test::ScopedOnScreen onScreen (row);
+    gui::click (label (0), label (0).getLocalBounds().getCentre().toFloat());
+    ASSERT_TRUE (label (0).isBeingEdited());
+    EXPECT_EQ (label (0).getCurrentTextEditor()->getText(), "OFF");
+    label (0).hideEditor (true);
+}
+
 TEST_F (InputFilterRow, LosingFocusAppliesTheTypedText)
 {
     auto* editor = openEditor (1, "5k");
@@ -252,6 +261,12 @@ TEST_F (InputFilterRow, TheRowFollowsHostChanges)
 
 TEST_F (InputFilterRow, NoControlTakesKeyboardFocusOrKeys)
 {
+    for (int filter = 0; filter < 2; ++filter)
+    {
+        EXPECT_FALSE (label (filter).getWantsKeyboardFocus());
+        EXPECT_FALSE (label (filter).getMouseClickGrabsKeyboardFocus());
+    }
+
     for (auto* child : row.getChildren())
     {
         if (auto* b = dynamic_cast<juce::Button*> (child))
