@@ -1,6 +1,6 @@
 // The EQ analyzer's costs on the message thread: one curve rebuild as a drag step or host
 // automation causes it (compare on: three characters), and one 30 Hz tick that takes a full
-// queue of frames and paints the expanded analyzer at 200 %. Run under a display
+// queue of frames and paints the expanded analyzer at 200 % (and 100 %). Run under a display
 // (xvfb-run -a build/release/bench/selvane_bench_analyzer).
 #include "tests/gui_analyzer/WindowManagerAtoms.h"
 #include "plugin/PluginProcessor.h"
@@ -47,6 +47,13 @@ struct AnalyzerRig
         analyzer->compareCurves = true;
         analyzer->responsesDirty = true;
         analyzer->rebuildResponses();
+
+        // Start with a spectrum worth drawing, whichever benchmark runs first.
+        for (int i = 0; i < 8; ++i)
+        {
+            fillQueue();
+            slvx4820::ui::EqAnalyzerInspector::tick (*analyzer);
+        }
     }
 
     ~AnalyzerRig()
@@ -136,9 +143,12 @@ void analyzerCurveRebuildWithCompare (benchmark::State& state)
 }
 BENCHMARK (analyzerCurveRebuildWithCompare)->Unit (benchmark::kMicrosecond);
 
-void analyzerTickWithFramesAndPaintAt200 (benchmark::State& state)
+/** One 30 Hz tick with a full queue (the producer's queue holds four frames at most, so the
+    five-frame limit is never reached) and the repaint it causes, at the scale in percent. */
+void analyzerTickWithFramesAndPaint (benchmark::State& state)
 {
     auto& r = rig();
+    const auto scale = (float) state.range (0) / 100.0f;
 
     if (! slvx4820::ui::EqAnalyzerInspector::capturing (*r.analyzer))
     {
@@ -153,11 +163,11 @@ void analyzerTickWithFramesAndPaintAt200 (benchmark::State& state)
         state.ResumeTiming();
 
         slvx4820::ui::EqAnalyzerInspector::tick (*r.analyzer);
-        auto image = r.analyzer->createComponentSnapshot (r.analyzer->getLocalBounds(), true, 2.0f);
+        auto image = r.analyzer->createComponentSnapshot (r.analyzer->getLocalBounds(), true, scale);
         benchmark::DoNotOptimize (image.getPixelAt (100, 100));
     }
 }
-BENCHMARK (analyzerTickWithFramesAndPaintAt200)->Unit (benchmark::kMillisecond);
+BENCHMARK (analyzerTickWithFramesAndPaint)->Arg (200)->Arg (100)->Unit (benchmark::kMillisecond);
 
 // The two halves of the tick above, to see where the time goes.
 void analyzerTickWithFramesOnly (benchmark::State& state)
@@ -175,19 +185,22 @@ void analyzerTickWithFramesOnly (benchmark::State& state)
 }
 BENCHMARK (analyzerTickWithFramesOnly)->Unit (benchmark::kMillisecond);
 
-void analyzerPaintAt200 (benchmark::State& state)
+/** Painting alone into an RGB image, as a Linux window's backing store at depth 24 is. */
+void analyzerPaint (benchmark::State& state)
 {
     auto& r = rig();
-    juce::Image image (juce::Image::RGB, 2064, 740, true, juce::SoftwareImageType());
+    const auto scale = (float) state.range (0) / 100.0f;
+    juce::Image image (juce::Image::RGB, juce::roundToInt (1032 * scale), juce::roundToInt (370 * scale), true,
+                       juce::SoftwareImageType());
 
     for (auto _ : state)
     {
         juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (2.0f));
+        g.addTransform (juce::AffineTransform::scale (scale));
         r.analyzer->paintEntireComponent (g, true);
     }
 }
-BENCHMARK (analyzerPaintAt200)->Unit (benchmark::kMillisecond);
+BENCHMARK (analyzerPaint)->Arg (200)->Arg (100)->Unit (benchmark::kMillisecond);
 } // namespace
 
 int main (int argc, char** argv)
