@@ -101,7 +101,7 @@ void EqAnalyzer::drawCachedBackground (juce::Graphics& g, juce::Rectangle<float>
     if (! reusable)
     {
         // Every pixel is painted below, so the image need not be cleared first.
-        backgroundImage = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+        backgroundImage = juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
         backgroundBounds = getLocalBounds();
         backgroundExpanded = expanded;
         backgroundDbRange = dbRange;

@@ -696,3 +696,34 @@ TEST_F (EqAnalyzerTest, FilterRowEditsReachTheCurvesAndItsEditorClosesWithTheCap
     EXPECT_FALSE (row->isVisible());
 }
 } // namespace
+
+namespace
+{
+TEST_F (EqAnalyzerTest, AxisFollowsTheAnalyzerRate)
+{
+    processor.prepareToPlay (32000.0, 512);
+    EXPECT_TRUE (analyzer->updateParameters());
+    EXPECT_FLOAT_EQ (inspector->maxFrequencyHz(), 15680.0f);
+    EXPECT_FLOAT_EQ (inspector->frequencyForX (analyzer->plotBounds().getRight()), 15680.0f);
+
+    processor.prepareToPlay (96000.0, 512);
+    analyzer->updateParameters();
+    EXPECT_FLOAT_EQ (inspector->maxFrequencyHz(), 20000.0f);
+    EXPECT_FALSE (analyzer->updateParameters());
+}
+
+TEST_F (EqAnalyzerTest, APlotNarrowerThanTenPixelsPaintsNothing)
+{
+    analyzer->setExpanded (false);
+    analyzer->setBounds (0, 0, 42, 60);   // plot 9 px wide
+
+    // The snapshot of an opaque component starts black; nothing is drawn over it.
+    const auto image = gui::renderComponent (*analyzer);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            ASSERT_EQ (image.getPixelAt (x, y).withAlpha ((juce::uint8) 255), juce::Colours::black) << x << ", " << y;
+
+    analyzer->setBounds (0, 0, 44, 60);   // plot 11 px wide
+    EXPECT_NE (gui::renderComponent (*analyzer).getPixelAt (20, 30).withAlpha ((juce::uint8) 255), juce::Colours::black);
+}
+} // namespace
