@@ -36,6 +36,7 @@ Canvas::Canvas (SLVX4820AudioProcessor& processorToUse, std::function<void (int)
       panelImage (images->get ("panel_3d_png"))
 {
     setOpaque (true);
+    bubble.setName ("Knob value");
     grStepLamps.lampsOnly = true;
     grStepLamps.repaint();
 
@@ -43,11 +44,14 @@ Canvas::Canvas (SLVX4820AudioProcessor& processorToUse, std::function<void (int)
     buildSwitchesAndButtons();
     buildHeader();
 
-    addAndMakeVisible (grStepLamps);
-    addAndMakeVisible (inputClipLamp);
-    addAndMakeVisible (outputClipLamp);
+    for (auto* meter : std::initializer_list<juce::Component*> { &grNeedle, &grStepLamps, &gateKeyMeter, &levelBars,
+                                                                 &inputClipLamp, &outputClipLamp })
+        addAndMakeVisible (meter);
+
     inputClipLamp.setName ("Input peak; click to clear");
     outputClipLamp.setName ("Output peak; click to clear");
+
+    addChildComponent (bubble);
 
     buildEqWorkspace();
 
@@ -58,6 +62,7 @@ Canvas::Canvas (SLVX4820AudioProcessor& processorToUse, std::function<void (int)
 
     undoButton.addMouseListener (this, false);
     redoButton.addMouseListener (this, false);
+    presetBox.addMouseListener (this, true);
 
     setSize (layout3d::canvasWidth, layout3d::canvasHeight);
     applyTimerRule();
@@ -71,9 +76,13 @@ Canvas::~Canvas()
 
     stopWatchingAncestors();
 
+    presetBox.hidePopup();
+    sizeBox.hidePopup();
+
     clearCallbacksIntoCanvas();
 
     bubbleKnob = nullptr;
+    bubble.setVisible (false);
 
     for (auto& [id, knob] : knobs)
         knob->removeMouseListener (this);
@@ -83,11 +92,13 @@ Canvas::~Canvas()
 
     undoButton.removeMouseListener (this);
     redoButton.removeMouseListener (this);
+    presetBox.removeMouseListener (this);
     hintTexts.clear();
 
-    for (auto* toggle : { &gateInToggle, &eqInToggle, &compInToggle, &extScToggle, &preEqToggle, &keyListenToggle,
-                          &bypassToggle, &polarityToggle, &autoReleaseToggle, &undoButton, &redoButton, &copyButton })
-        toggle->onClick = nullptr;
+    for (auto* button : std::initializer_list<juce::Button*> {
+             &gateInToggle, &eqInToggle, &compInToggle, &extScToggle, &preEqToggle, &keyListenToggle, &bypassToggle,
+             &polarityToggle, &autoReleaseToggle, &undoButton, &redoButton, &copyButton, &previousPresetButton, &nextPresetButton })
+        button->onClick = nullptr;
 
     for (auto* segmentSwitch : { &gateModeSwitch, &compModeSwitch, &slopeSwitch, &eqModeSwitch, &abSwitch })
         segmentSwitch->onChange = nullptr;
@@ -110,10 +121,16 @@ Canvas::~Canvas()
 
     while (! knobAttachments.empty())
         knobAttachments.pop_back();
+
+    presetBox.setLookAndFeel (nullptr);
+    sizeBox.setLookAndFeel (nullptr);
 }
 
 void Canvas::clearCallbacksIntoCanvas()
 {
+    presetBox.onChange = nullptr;
+    presetBox.beforePopup = nullptr;
+    sizeBox.onChange = nullptr;
     applyScalePercent = nullptr;
 }
 
@@ -136,6 +153,9 @@ void Canvas::fillHintTexts()
         { &bypassToggle, "Bypass the whole strip" },
         { &abSwitch, "Switch between two settings" },
         { &copyButton, "Copy current settings to the other slot" },
+        { &previousPresetButton, "Previous preset" },
+        { &nextPresetButton, "Next preset" },
+        { &sizeBox, "Window size" },
     };
 }
 
@@ -287,6 +307,10 @@ void Canvas::paintSignalOrderChips (juce::Graphics& g)
 
 juce::Component* Canvas::hintTargetFor (juce::Component* source)
 {
+    // The preset box's own parts (its label) count as the box.
+    if (source == &presetBox || presetBox.isParentOf (source))
+        return &presetBox;
+
     return source;
 }
 
@@ -296,6 +320,7 @@ void Canvas::hideShowingHint()
         return;
 
     hoverHint.showing = false;
+    bubble.setVisible (false);
 }
 
 void Canvas::mouseEnter (const juce::MouseEvent& e)
@@ -309,7 +334,7 @@ void Canvas::mouseEnter (const juce::MouseEvent& e)
     }
 
     auto* target = hintTargetFor (source);
-    const auto hasHint = target == &undoButton || target == &redoButton || hintTexts.count (target) > 0;
+    const auto hasHint = target == &presetBox || target == &undoButton || target == &redoButton || hintTexts.count (target) > 0;
 
     if (! hasHint)
         return;

@@ -5,12 +5,18 @@
 #include "plugin/PluginProcessor.h"
 #include "ui/ClipLamp.h"
 #include "ui/FilmstripKnob.h"
+#include "ui/FilmstripMeter.h"
+#include "ui/GateKeyMeter.h"
 #include "ui/GrStepLamps.h"
+#include "ui/KnobBubble.h"
+#include "ui/LevelBars.h"
 #include "ui/PresetHeaderModel.h"
+#include "ui/PresetStepButton.h"
 #include "ui/SegmentSwitch.h"
 #include "ui/StencilToggle.h"
 #include "ui/SwitchBinding.h"
 #include "ui/ToggleBinding.h"
+#include "ui/TransportSafeComboBox.h"
 #include "ui/UiImageResources.h"
 #include "ui/VintageFonts.h"
 #include "ui/VintageLookAndFeel.h"
@@ -156,6 +162,7 @@ private:
     std::unique_ptr<juce::ParameterAttachment> compModeAttachment;
     std::unique_ptr<juce::ParameterAttachment> preEqAttachment;
 
+    FilmstripMeter grNeedle { images->get ("meter_gr_needle_png"), 120 };
     GrStepLamps grStepLamps { &fonts };
     SegmentSwitch gateModeSwitch { { "Expand", "Gate" }, &fonts };
     SegmentSwitch compModeSwitch { { "FET", "Tube", "VCA" }, &fonts };
@@ -176,10 +183,16 @@ private:
     StencilToggle copyButton { "Copy", false, &fonts };
     VintageLookAndFeel lookAndFeel { &fonts };
     std::vector<juce::Component::SafePointer<juce::AlertWindow>> presetDialogs;
+    TransportSafeComboBox presetBox, sizeBox;
+    PresetStepButton previousPresetButton { "Previous preset", false };
+    PresetStepButton nextPresetButton { "Next preset", true };
     juce::Array<juce::File> userPresetFiles;
+    GateKeyMeter gateKeyMeter;
+    LevelBars levelBars;
     bool eqExpanded = false;
     std::vector<juce::Component*> hiddenForEq;
     ClipLamp inputClipLamp, outputClipLamp;
+    KnobBubble bubble { &fonts };
     juce::Slider* bubbleKnob = nullptr;
     int bubbleCountdown = 0;
     std::map<juce::Component*, juce::String> hintTexts;

@@ -3,9 +3,13 @@
 namespace slvx4820::ui::detail
 {
 
-// Placeholder until the preset header arrives: no preset box, arrows or size box yet.
+// Placeholder until the preset header arrives: its controls are in place but empty.
 void Canvas::buildHeader()
 {
+    addAndMakeVisible (presetBox);
+    addAndMakeVisible (previousPresetButton);
+    addAndMakeVisible (nextPresetButton);
+    addAndMakeVisible (sizeBox);
     addAndMakeVisible (abSwitch);
     addAndMakeVisible (copyButton);
     addAndMakeVisible (undoButton);

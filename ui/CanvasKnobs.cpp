@@ -378,6 +378,10 @@ void Canvas::resized()
         }
     }
 
+    if (const auto* needle = findLayout ("meter.gr"))
+        placeOnPanel (grNeedle, { needle->x - layout3d::panelSourceX, needle->y - layout3d::panelSourceY + layout3d::headerHeight,
+                                  needle->w, needle->h });
+
     placeOnPanel (grStepLamps, layout3d::rects::grStepLamps);
     placeOnPanel (gateModeSwitch, layout3d::rects::gateModeSwitch);
     placeOnPanel (gateInToggle, layout3d::rects::gateInToggle);
@@ -393,13 +397,19 @@ void Canvas::resized()
     placeOnPanel (keyListenToggle, layout3d::rects::keyListenToggle);
 
     placeInHeader (bypassToggle, layout3d::rects::bypassToggle);
+    placeInHeader (previousPresetButton, layout3d::rects::previousPresetButton);
+    placeInHeader (presetBox, layout3d::rects::presetBox);
+    placeInHeader (nextPresetButton, layout3d::rects::nextPresetButton);
     placeInHeader (abSwitch, layout3d::rects::abSwitch);
     placeInHeader (copyButton, layout3d::rects::copyButton);
     placeInHeader (undoButton, layout3d::rects::undoButton);
     placeInHeader (redoButton, layout3d::rects::redoButton);
+    placeInHeader (sizeBox, layout3d::rects::sizeBox);
 
+    placeOnPanel (gateKeyMeter, layout3d::rects::gateKeyMeter);
     placeOnPanel (inputClipLamp, layout3d::rects::inputClipLamp);
     placeOnPanel (outputClipLamp, layout3d::rects::outputClipLamp);
+    placeOnPanel (levelBars, layout3d::rects::levelBars);
 }
 
 } // namespace slvx4820::ui::detail

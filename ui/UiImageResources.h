@@ -9,9 +9,9 @@ namespace slvx4820::ui
 
 /** The decoded editor images, shared by every open editor of the process.
 
-    Hold it through juce::SharedResourcePointer: the first holder creates it (decoding the
-    panel, the needle and the knob filmstrips at once), later holders share it, and it goes away
-    with the last holder. Other images are decoded on first request. Message thread only.
+    Hold it through juce::SharedResourcePointer: the first holder creates it, decoding every
+    embedded picture (on a few threads at once), later holders share it, and it goes away with
+    the last holder. Message thread only.
 */
 class UiImageResources
 {
