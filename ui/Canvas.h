@@ -215,7 +215,7 @@ private:
     // Meters, bubble and hints (CanvasMeterTimer.cpp); preset header and dialogs (CanvasHeader.cpp)
     void advanceGainReductionNeedle (bool audioActive);
     void advanceKnobBubble();
-    juce::String hintTextFor (juce::Component* component) const;
+    juce::String hintTextFor (juce::Component* component);
     void showHoverHintWhenDue();
     void showBubble (juce::Rectangle<int> bounds, const juce::String& text);
     void updateKeyInputWarning();

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace slvx4820::ui::detail
 {
 
@@ -13,7 +15,8 @@ public:
     FilmstripMeter (juce::Image filmstrip, int numFrames);
     ~FilmstripMeter() override;
 
-    /** Shows frame (clamped to the filmstrip) and repaints, only when it differs.
+    /** Shows frame (clamped to the filmstrip) and repaints, only when it differs: only the
+        area that the old or the new frame covers, so that a moving needle costs little.
         @returns true when the frame changed */
     bool setFrame (int newFrame);
 
@@ -23,9 +26,14 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
+    /** The part of a frame's area (in component pixels) that it draws on, with a pixel of margin
+        for the resampling; the whole component when the frame is unknown. */
+    juce::Rectangle<int> drawnAreaOf (int frameIndex) const;
+
     juce::Image image;
     int frameCount = 1;
     int frame = 0;
+    std::vector<juce::Rectangle<int>> visibleBounds; // per frame, in filmstrip pixels of that frame
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilmstripMeter)
 };

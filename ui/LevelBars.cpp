@@ -44,17 +44,17 @@ juce::Colour segmentColour (int segment)
     return segment < 6 ? segmentAmber : segmentGreen;
 }
 
-struct SegmentLight
+struct SegmentPaint
 {
     float glowAlpha;
     float brightening;
     float highlightAlpha;
 };
 
-constexpr SegmentLight fullLight { 0.2f, 0.5f, 0.22f };
-constexpr SegmentLight holdLight { 0.1f, 0.1f, 0.1f };
+constexpr SegmentPaint fullLight { 0.2f, 0.5f, 0.22f };
+constexpr SegmentPaint holdLight { 0.1f, 0.1f, 0.1f };
 
-void drawLitSegment (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour, const SegmentLight& light)
+void drawLitSegment (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour, const SegmentPaint& light)
 {
     g.setColour (colour.withAlpha (light.glowAlpha));
     g.fillRoundedRectangle (r.expanded (2.4f, 1.8f), 3.0f);
@@ -84,8 +84,29 @@ LevelBars::~LevelBars() = default;
 
 void LevelBars::advance (const std::array<float, 4>& meterDb)
 {
-    if (advanceLevelBars (state, meterDb))
-        repaint();
+    const auto before = state;
+
+    if (! advanceLevelBars (state, meterDb))
+        return;
+
+    // The picture depends only on how each segment is lit: repaint just the segments whose light
+    // changed (with their glow), not the whole bars for every fraction of a dB.
+    const auto& segments = layout3d::levelSegments();
+
+    for (int c = 0; c < 4; ++c)
+    {
+        const auto column = (size_t) c;
+
+        for (int s = 0; s < layout3d::levelSegmentsPerColumn; ++s)
+        {
+            if (levelSegmentLight (before.levelDb[column], before.holdDb[column], s)
+                == levelSegmentLight (state.levelDb[column], state.holdDb[column], s))
+                continue;
+
+            const auto glowArea = segments[(size_t) (c * layout3d::levelSegmentsPerColumn + s)].expanded (2.4f + 1.0f, 1.8f + 1.0f);
+            repaint (glowArea.getSmallestIntegerContainer());
+        }
+    }
 }
 
 void LevelBars::paint (juce::Graphics& g)
@@ -101,16 +122,13 @@ void LevelBars::paint (juce::Graphics& g)
         {
             const auto r = segments[(size_t) (c * layout3d::levelSegmentsPerColumn + s)];
             const auto colour = segmentColour (s);
-            const auto low = -2.5f * (float) s;
-            const auto high = -2.5f * (float) (s - 1);
-            const bool holdInside = s == 0 ? hold >= 0.0f : (hold >= low && hold < high);
 
-            if (level >= low)
-                drawLitSegment (g, r, colour, fullLight);
-            else if (holdInside)
-                drawLitSegment (g, r, colour, holdLight);
-            else
-                drawUnlitSegment (g, r, colour);
+            switch (levelSegmentLight (level, hold, s))
+            {
+                case SegmentLight::full: drawLitSegment (g, r, colour, fullLight); break;
+                case SegmentLight::hold: drawLitSegment (g, r, colour, holdLight); break;
+                case SegmentLight::off:  drawUnlitSegment (g, r, colour); break;
+            }
         }
     }
 }

@@ -32,7 +32,7 @@ public:
     ~LevelBars() override;
 
     /** One meter tick with the displayed levels in dB (input left, input right, output left,
-        output right). Repaints once when any bar or hold marker moved. */
+        output right). Repaints only the segments whose light changed. */
     void advance (const std::array<float, 4>& meterDb);
 
     const LevelBarsState& getState() const noexcept { return state; }

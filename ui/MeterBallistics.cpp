@@ -211,6 +211,18 @@ bool advanceLevelBars (LevelBarsState& state, const std::array<float, 4>& meterD
     return changed;
 }
 
+SegmentLight levelSegmentLight (float levelDb, float holdDb, int segment) noexcept
+{
+    const auto low = -2.5f * (float) segment;
+    const auto high = -2.5f * (float) (segment - 1);
+
+    if (levelDb >= low)
+        return SegmentLight::full;
+
+    const bool holdInside = segment == 0 ? holdDb >= 0.0f : (holdDb >= low && holdDb < high);
+    return holdInside ? SegmentLight::hold : SegmentLight::off;
+}
+
 //==============================================================================
 bool peaksClip (float left, float right) noexcept
 {

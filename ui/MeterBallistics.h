@@ -111,6 +111,17 @@ inline constexpr float levelBarsCeilingDb = 24.0f;
     @returns true when any of the eight values moved */
 bool advanceLevelBars (LevelBarsState& state, const std::array<float, 4>& meterDb) noexcept;
 
+/** How a bar segment is lit. Segment s (0 at the top) spans -2.5 s dB up to -2.5 (s - 1) dB;
+    segment 0 also everything above. */
+enum class SegmentLight
+{
+    off,
+    hold, // dimly: the hold marker lies in it and the bar does not reach it
+    full  // the bar reaches it
+};
+
+SegmentLight levelSegmentLight (float levelDb, float holdDb, int segment) noexcept;
+
 //==============================================================================
 /** True when either linear peak of a bus reached full scale: its clip lamp lights (and stays lit
     until clicked). */

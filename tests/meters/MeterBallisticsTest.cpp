@@ -455,3 +455,42 @@ TEST (HintPlacement, AboveTheControlOrBelowItAtTheTop)
 }
 
 } // namespace
+
+namespace
+{
+
+using slvx4820::ui::detail::SegmentLight;
+using slvx4820::ui::detail::levelSegmentLight;
+
+struct SegmentCase
+{
+    float levelDb;
+    float holdDb;
+    int segment;
+    SegmentLight light;
+};
+
+class LevelSegmentLight : public ::testing::TestWithParam<SegmentCase> {};
+
+TEST_P (LevelSegmentLight, BarFromTheBottomAndOneDimHoldSegment)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (levelSegmentLight (c.levelDb, c.holdDb, c.segment), c.light)
+        << c.levelDb << " dB, hold " << c.holdDb << " dB, segment " << c.segment;
+}
+
+INSTANTIATE_TEST_SUITE_P (Segments, LevelSegmentLight,
+                          ::testing::Values (SegmentCase { 0.0f, 0.0f, 0, SegmentLight::full },
+                                             SegmentCase { 12.0f, 12.0f, 0, SegmentLight::full },
+                                             SegmentCase { -0.1f, 3.0f, 0, SegmentLight::hold },
+                                             SegmentCase { -0.1f, -0.1f, 0, SegmentLight::off },
+                                             SegmentCase { -0.1f, -0.1f, 1, SegmentLight::full },
+                                             SegmentCase { -7.5f, -7.5f, 3, SegmentLight::full },
+                                             SegmentCase { -7.6f, -5.0f, 3, SegmentLight::off },
+                                             SegmentCase { -7.6f, -5.0f, 2, SegmentLight::hold },
+                                             SegmentCase { -7.6f, -2.5f, 2, SegmentLight::off },
+                                             SegmentCase { -30.0f, -12.4f, 5, SegmentLight::hold },
+                                             SegmentCase { -120.0f, -120.0f, 23, SegmentLight::off },
+                                             SegmentCase { -57.5f, -120.0f, 23, SegmentLight::full }));
+
+} // namespace
