@@ -204,6 +204,50 @@ TEST_F (CanvasLifecycle, ClosingWhileAButtonIsHeldAndAutomationRuns)
     EXPECT_TRUE (gestures.allPaired());
 }
 
+TEST_F (CanvasLifecycle, ClosingWithAPopupMenuOpenWhileDragging)
+{
+    auto& sizeBox = open->inspect().sizeBox();
+    ASSERT_GT (sizeBox.getNumItems(), 0);
+    sizeBox.showPopup();
+    gui::pumpMessages (50);
+    ASSERT_TRUE (sizeBox.isPopupActive());
+    ASSERT_GE (juce::Desktop::getInstance().getNumComponents(), 2) << "the editor's window and the menu's";
+
+    pressAndDrag (open->inspect().knob ("sat.character"));
+    open->close();
+    gui::pumpMessages (50);
+
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), 0) << "no menu window outlives the editor";
+    EXPECT_TRUE (gestures.allPaired());
+}
+
+TEST_F (CanvasLifecycle, ClosingWithThePresetDialogOpenClosesItWithoutSaving)
+{
+    open->input->wheel (open->inspect().knob ("gate.holdMs"), 0.2f);
+    open->inspect().openSaveDialog();
+    gui::pumpMessages (50);
+    ASSERT_EQ (open->inspect().numPresetDialogs(), 1u);
+
+    open->close();
+    gui::pumpMessages (50);
+
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_TRUE (open->processor.listUserPresets().isEmpty());
+    EXPECT_TRUE (gestures.allPaired());
+}
+
+TEST_F (CanvasLifecycle, HidingClosesThePresetDialog)
+{
+    open->inspect().openSaveDialog();
+    gui::pumpMessages (50);
+    ASSERT_EQ (open->inspect().numPresetDialogs(), 1u);
+
+    open->editor->setVisible (false);
+    gui::pumpMessages (50);
+    EXPECT_EQ (open->inspect().numPresetDialogs(), 0u);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
 TEST_F (CanvasLifecycle, HintsStartOnlyForControlsThatHaveOne)
 {
     auto inspector = open->inspect();

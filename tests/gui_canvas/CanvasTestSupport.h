@@ -52,6 +52,8 @@ struct CanvasInspector
     EqAnalyzer& eqAnalyzer() const { return canvas.eqAnalyzer; }
     EqWorkspace& eqWorkspace() const { return canvas.eqWorkspace; }
     void setEqExpanded (bool expanded) const { canvas.setEqExpanded (expanded); }
+    size_t numPresetDialogs() const { return canvas.presetDialogs.size(); }
+    void openSaveDialog() const { canvas.promptSaveUserPreset(); }
     ClipLamp& inputClipLamp() const { return canvas.inputClipLamp; }
     ClipLamp& outputClipLamp() const { return canvas.outputClipLamp; }
 
