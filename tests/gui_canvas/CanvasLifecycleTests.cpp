@@ -209,9 +209,9 @@ TEST_F (CanvasLifecycle, ClosingWithAPopupMenuOpenWhileDragging)
     auto& sizeBox = open->inspect().sizeBox();
     ASSERT_GT (sizeBox.getNumItems(), 0);
     sizeBox.showPopup();
-    gui::pumpMessages (50);
+    ASSERT_TRUE (gui::pumpUntil ([] { return juce::Desktop::getInstance().getNumComponents() >= 2; }, 5000))
+        << "the editor's window and the menu's";
     ASSERT_TRUE (sizeBox.isPopupActive());
-    ASSERT_GE (juce::Desktop::getInstance().getNumComponents(), 2) << "the editor's window and the menu's";
 
     pressAndDrag (open->inspect().knob ("sat.character"));
     open->close();
@@ -225,8 +225,8 @@ TEST_F (CanvasLifecycle, ClosingWithThePresetDialogOpenClosesItWithoutSaving)
 {
     open->input->wheel (open->inspect().knob ("gate.holdMs"), 0.2f);
     open->inspect().openSaveDialog();
-    gui::pumpMessages (50);
     ASSERT_EQ (open->inspect().numPresetDialogs(), 1u);
+    gui::pumpMessages (50);
 
     open->close();
     gui::pumpMessages (50);
