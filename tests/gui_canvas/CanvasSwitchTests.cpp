@@ -219,9 +219,13 @@ TEST_F (CanvasSwitches, ClicksAndHeaderActionsCloseAnOpenWheelGestureFirst)
     EXPECT_EQ (open.processor.getUndoDescription(), "Air Amount");
     EXPECT_EQ (gestures.begins (open.indexOf ("eq.air.amountDb")), 3);
 
-    // A/B and Copy likewise.
+    // A/B, Copy and the preset arrows likewise.
+    open.inspect().refreshHeader();
+    ASSERT_TRUE (open.inspect().nextPresetButton().isEnabled());
+
     for (auto* segmentOrButton : { static_cast<juce::Component*> (&open.inspect().abSwitch()),
-                                   static_cast<juce::Component*> (&open.inspect().copyButton()) })
+                                   static_cast<juce::Component*> (&open.inspect().copyButton()),
+                                   static_cast<juce::Component*> (&open.inspect().nextPresetButton()) })
     {
         open.input->wheel (air, 0.1f);
         ASSERT_TRUE (open.inspect().wheelGestureOpen());
