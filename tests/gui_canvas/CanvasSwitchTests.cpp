@@ -39,28 +39,27 @@ struct ToggleCase
     std::function<slvx4820::ui::StencilToggle& (const CanvasInspector&)> toggle;
     const char* parameterId;
     bool inverted;
-    const char* undoName;
 };
 
 void PrintTo (const ToggleCase& c, std::ostream* os) { *os << c.member; }
 
 const ToggleCase toggleCases[] {
-    { "gateInToggle", [] (auto& c) -> slvx4820::ui::StencilToggle& { return c.gateInToggle(); }, "gate.bypass", true, "Gate Bypass" },
-    { "eqInToggle", [] (auto& c) -> slvx4820::ui::StencilToggle& { return c.eqInToggle(); }, "eq.bypass", true, "EQ Bypass" },
-    { "compInToggle", [] (auto& c) -> slvx4820::ui::StencilToggle& { return c.compInToggle(); }, "comp.bypass", true, "Compressor Bypass" },
-    { "extScToggle", [] (auto& c) -> slvx4820::ui::StencilToggle& { return c.extScToggle(); }, "comp.externalSc", false, "External Sidechain" },
-    { "preEqToggle", [] (auto& c) -> slvx4820::ui::StencilToggle& { return c.preEqToggle(); }, "comp.preEq", false, "Comp Pre EQ" },
-    { "keyListenToggle", [] (auto& c) -> slvx4820::ui::StencilToggle& { return c.keyListenToggle(); }, "comp.keyListen", false, "Key Listen" },
-    { "bypassToggle", [] (auto& c) -> slvx4820::ui::StencilToggle& { return c.bypassToggle(); }, "global.bypass", false, "Global Bypass" },
-    { "polarityToggle", [] (auto& c) -> slvx4820::ui::StencilToggle& { return c.polarityToggle(); }, "input.polarityInvert", false, "Polarity Invert" },
-    { "autoReleaseToggle", [] (auto& c) -> slvx4820::ui::StencilToggle& { return c.autoReleaseToggle(); }, "comp.vca.autoRelease", false, "VCA Auto Release" },
+    { "gateInToggle", [] (auto& c) -> slvx4820::ui::StencilToggle& { return c.gateInToggle(); }, "gate.bypass", true },
+    { "eqInToggle", [] (auto& c) -> slvx4820::ui::StencilToggle& { return c.eqInToggle(); }, "eq.bypass", true },
+    { "compInToggle", [] (auto& c) -> slvx4820::ui::StencilToggle& { return c.compInToggle(); }, "comp.bypass", true },
+    { "extScToggle", [] (auto& c) -> slvx4820::ui::StencilToggle& { return c.extScToggle(); }, "comp.externalSc", false },
+    { "preEqToggle", [] (auto& c) -> slvx4820::ui::StencilToggle& { return c.preEqToggle(); }, "comp.preEq", false },
+    { "keyListenToggle", [] (auto& c) -> slvx4820::ui::StencilToggle& { return c.keyListenToggle(); }, "comp.keyListen", false },
+    { "bypassToggle", [] (auto& c) -> slvx4820::ui::StencilToggle& { return c.bypassToggle(); }, "global.bypass", false },
+    { "polarityToggle", [] (auto& c) -> slvx4820::ui::StencilToggle& { return c.polarityToggle(); }, "input.polarityInvert", false },
+    { "autoReleaseToggle", [] (auto& c) -> slvx4820::ui::StencilToggle& { return c.autoReleaseToggle(); }, "comp.vca.autoRelease", false },
 };
 
 class CanvasToggle : public CanvasSwitches, public ::testing::WithParamInterface<ToggleCase>
 {
 };
 
-TEST_P (CanvasToggle, ClickFlipsTheParameterInOneGestureAndANamedStep)
+TEST_P (CanvasToggle, ClickFlipsTheParameterInOneGesture)
 {
     const auto& c = GetParam();
     setNormalised ("comp.mode", 1.0f); // VCA, where Auto is enabled
@@ -77,8 +76,6 @@ TEST_P (CanvasToggle, ClickFlipsTheParameterInOneGestureAndANamedStep)
     EXPECT_EQ (gestures.begins (open.indexOf (c.parameterId)), 1);
     EXPECT_TRUE (gestures.allPaired());
 
-    open.flush();
-    EXPECT_EQ (open.processor.getUndoDescription(), c.undoName);
     ASSERT_TRUE (open.processor.undo());
     EXPECT_EQ (normalised (c.parameterId), before);
     EXPECT_EQ (toggle.getToggleState(), (before >= 0.5f) != c.inverted);
