@@ -45,7 +45,7 @@ Canvas::Canvas (SLVX4820AudioProcessor& processorToUse, std::function<void (int)
     buildHeader();
 
     for (auto* meter : std::initializer_list<juce::Component*> { &grNeedle, &grStepLamps, &gateKeyMeter, &levelBars,
-                                                                 &inputClipLamp, &outputClipLamp })
+                                                                 &eqAnalyzer, &inputClipLamp, &outputClipLamp })
         addAndMakeVisible (meter);
 
     inputClipLamp.setName ("Input peak; click to clear");
@@ -132,6 +132,10 @@ void Canvas::clearCallbacksIntoCanvas()
     presetBox.beforePopup = nullptr;
     sizeBox.onChange = nullptr;
     applyScalePercent = nullptr;
+    eqAnalyzer.onClick = nullptr;
+    eqWorkspace.onBack = nullptr;
+    eqWorkspace.onModeSelected = nullptr;
+    eqWorkspace.onCompareChanged = nullptr;
 }
 
 //==============================================================================

@@ -4,6 +4,8 @@
 
 #include "plugin/PluginProcessor.h"
 #include "ui/ClipLamp.h"
+#include "ui/EqAnalyzer.h"
+#include "ui/EqWorkspace.h"
 #include "ui/FilmstripKnob.h"
 #include "ui/FilmstripMeter.h"
 #include "ui/GateKeyMeter.h"
@@ -189,6 +191,8 @@ private:
     juce::Array<juce::File> userPresetFiles;
     GateKeyMeter gateKeyMeter;
     LevelBars levelBars;
+    EqAnalyzer eqAnalyzer { processor };
+    EqWorkspace eqWorkspace { processor, fonts, [this] (const char* name) { return images->get (name); } };
     bool eqExpanded = false;
     std::vector<juce::Component*> hiddenForEq;
     ClipLamp inputClipLamp, outputClipLamp;

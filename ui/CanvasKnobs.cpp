@@ -271,6 +271,8 @@ void Canvas::finishKnobInteractions()
 
     for (auto& [id, knob] : knobs)
         knob->finishDrag();
+
+    eqWorkspace.finishInteractions();
 }
 
 //==============================================================================
@@ -410,6 +412,18 @@ void Canvas::resized()
     placeOnPanel (inputClipLamp, layout3d::rects::inputClipLamp);
     placeOnPanel (outputClipLamp, layout3d::rects::outputClipLamp);
     placeOnPanel (levelBars, layout3d::rects::levelBars);
+
+    placeInHeader (eqWorkspace, layout3d::rects::eqWorkspace); // it transforms its own contents
+
+    if (eqExpanded)
+    {
+        eqAnalyzer.setBounds (layout3d::rects::eqAnalyzerExpanded.toRectangle());
+        eqAnalyzer.setTransform (layout3d::workspacePanelTransform());
+    }
+    else
+    {
+        placeOnPanel (eqAnalyzer, layout3d::rects::eqAnalyzerCompact);
+    }
 }
 
 } // namespace slvx4820::ui::detail

@@ -76,6 +76,7 @@ const std::vector<ControlCase>& controlCases()
         { "inputClipLamp", [] (auto& c) -> juce::Component& { return c.inputClipLamp(); }, { 1119, 379, 44, 44 }, Placement::panel },
         { "outputClipLamp", [] (auto& c) -> juce::Component& { return c.outputClipLamp(); }, { 1172, 379, 44, 44 }, Placement::panel },
         { "gateKeyMeter", [] (auto& c) -> juce::Component& { return c.gateKeyMeter(); }, { 472, 260, 64, 145 }, Placement::panel },
+        { "eqAnalyzer", [] (auto& c) -> juce::Component& { return c.eqAnalyzer(); }, { 1250, 536, 185, 165 }, Placement::panel },
         { "levelBars", [] (auto& c) -> juce::Component& { return c.levelBars(); }, { 1128, 417, 80, 248 }, Placement::panel },
 
         { "bypassToggle", [] (auto& c) -> juce::Component& { return c.bypassToggle(); }, { 330, 4, 96, 44 }, Placement::header },
@@ -179,6 +180,38 @@ TEST_F (CanvasGeometry, KnobsNeverOverlapAndEveryControlStaysInItsBand)
                 << controls[i].first << " overlaps " << controls[j].first;
         }
     }
+}
+
+TEST_F (CanvasGeometry, OpeningTheEqWorkspaceMovesTheAnalyzerAndHidesThePanelControls)
+{
+    const auto inspector = open.inspect();
+    auto& analyzer = inspector.eqAnalyzer();
+    auto& workspace = inspector.eqWorkspace();
+    EXPECT_FALSE (workspace.isVisible());
+    EXPECT_EQ (workspace.getBounds(), juce::Rectangle<int> (0, 52, 1584, 788));
+    EXPECT_TRUE (workspace.getTransform().isIdentity());
+
+    inspector.setEqExpanded (true);
+    EXPECT_TRUE (workspace.isVisible());
+    EXPECT_EQ (analyzer.getParentComponent(), &workspace);
+    EXPECT_EQ (analyzer.getBounds(), juce::Rectangle<int> (164, 130, 1032, 370));
+    EXPECT_EQ (analyzer.getTransform(), juce::AffineTransform::scale (1.055f, 1.055f, 792.0f, 394.0f));
+
+    for (const auto& c : controlCases())
+    {
+        SCOPED_TRACE (c.name);
+        auto& control = c.control (inspector);
+        if (&control != &analyzer)
+            EXPECT_EQ (control.isVisible(), c.placement == Placement::header);
+    }
+
+    inspector.setEqExpanded (false);
+    EXPECT_FALSE (workspace.isVisible());
+    EXPECT_EQ (analyzer.getParentComponent(), open.canvas);
+    EXPECT_EQ (analyzer.getBounds(), juce::Rectangle<int> (1250, 536, 185, 165));
+
+    for (const auto& c : controlCases())
+        EXPECT_TRUE (c.control (inspector).isVisible()) << c.name;
 }
 
 TEST_F (CanvasGeometry, PanelTransformMapsTheBitmapAndControlsAlike)

@@ -49,6 +49,9 @@ struct CanvasInspector
     PresetStepButton& previousPresetButton() const { return canvas.previousPresetButton; }
     PresetStepButton& nextPresetButton() const { return canvas.nextPresetButton; }
     KnobBubble& bubble() const { return canvas.bubble; }
+    EqAnalyzer& eqAnalyzer() const { return canvas.eqAnalyzer; }
+    EqWorkspace& eqWorkspace() const { return canvas.eqWorkspace; }
+    void setEqExpanded (bool expanded) const { canvas.setEqExpanded (expanded); }
     ClipLamp& inputClipLamp() const { return canvas.inputClipLamp; }
     ClipLamp& outputClipLamp() const { return canvas.outputClipLamp; }
 
