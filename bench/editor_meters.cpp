@@ -5,10 +5,13 @@
 //   MessageThreadWithAudio/<scale>   the editor on screen at <scale> percent while another
 //       thread feeds the processor in real time with noise whose level moves like music; the
 //       "cpu%" counter is the message thread's CPU time per second of wall time (meters, needle,
-//       lamps, header checks and all the painting they cause). Targets: under 5 % of one core at
-//       100 %, under 10 % at 200 %.
+//       lamps, header checks, the EQ analyzer's spectrum and all the painting they cause).
+//       Targets: under 5 % of one core at 100 %, under 10 % at 200 %.
+//   MessageThreadWithAudio/<scale>/analyzer:0   the same with the EQ analyzer hidden (and so
+//       switched off): the meters' own share.
 #include "plugin/PluginProcessor.h"
 #include "tools/display/BareDisplay.h"
+#include "ui/EqAnalyzer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -102,6 +105,17 @@ private:
     std::thread thread;
 };
 
+void hideEqAnalyzer (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (dynamic_cast<slvx4820::ui::EqAnalyzer*> (child) != nullptr)
+            child->setVisible (false);
+        else
+            hideEqAnalyzer (*child);
+    }
+}
+
 void MessageThreadWithAudio (benchmark::State& state)
 {
     SLVX4820AudioProcessor processor;
@@ -120,6 +134,9 @@ void MessageThreadWithAudio (benchmark::State& state)
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     editor->addToDesktop (0);
     editor->setVisible (true);
+
+    if (state.range (1) == 0)
+        hideEqAnalyzer (*editor);
 
     RealTimeAudio audio (processor);
     pumpMessagesFor (0.5); // first paint and settling
@@ -165,4 +182,8 @@ int main (int argc, char** argv)
     return 0;
 }
 
-BENCHMARK (MessageThreadWithAudio)->ArgName ("scale")->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond)->Iterations (2);
+BENCHMARK (MessageThreadWithAudio)
+    ->ArgNames ({ "scale", "analyzer" })
+    ->ArgsProduct ({ { 100, 200 }, { 1, 0 } })
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (2);

@@ -41,6 +41,22 @@ TEST_F (MeterTimer, LevelsFollowTheAudioInBothInputColumns)
     EXPECT_FLOAT_EQ (bars.holdDb[1], meterDb[1]);
 }
 
+TEST_F (MeterTimer, AMonoBusShowsItsLevelInBothColumns)
+{
+    auto layout = open.processor.getBusesLayout();
+    layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    layout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    ASSERT_TRUE (open.processor.setBusesLayout (layout));
+    open.processor.prepareToPlay (48000.0, OpenEditor::blockSize);
+
+    tickWithAudio (0.25f);
+
+    const auto* meterDb = open.inspect().meterDb();
+    EXPECT_NEAR (meterDb[0], -12.04f, 0.05f);
+    EXPECT_FLOAT_EQ (meterDb[1], meterDb[0]);
+    EXPECT_FLOAT_EQ (meterDb[3], meterDb[2]);
+}
+
 TEST_F (MeterTimer, StoppedAudioIsHeldForThreeTicksThenFalls)
 {
     tickWithAudio (0.5f);
@@ -91,6 +107,22 @@ TEST_F (MeterTimer, NeedleRisesWithCompressionAndFallsBackWhenAudioStops)
     EXPECT_EQ (open.inspect().grNeedle().getFrame(), 0);
     EXPECT_EQ (open.inspect().needlePosition(), 0.0f);
     EXPECT_FALSE (open.inspect().grStepLamps().isLampLit (0));
+}
+
+TEST_F (MeterTimer, StepLampsGoOutAtOnceWhenTheCompressorIsBypassed)
+{
+    open.setParameter ("comp.thresholdDb", -40.0f);
+
+    for (int i = 0; i < 20; ++i)
+        tickWithAudio (0.7f);
+
+    ASSERT_TRUE (open.inspect().grStepLamps().isLampLit (0));
+
+    open.setParameter ("comp.bypass", 1.0f);
+    tickWithAudio (0.7f);
+
+    for (int lamp = 0; lamp < slvx4820::ui::GrStepLamps::numLamps; ++lamp)
+        EXPECT_FALSE (open.inspect().grStepLamps().isLampLit (lamp)) << lamp;
 }
 
 TEST_F (MeterTimer, GateLampsLightWithGateReductionAndGoOutAtOnceOnBypass)

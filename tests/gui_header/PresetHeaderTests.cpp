@@ -205,6 +205,42 @@ TEST_F (PresetHeader, HeaderControlsAreOnTheCanvas)
     }
 }
 
+TEST_F (PresetHeader, TheRunningTimerShowsAHintAfterTheDelay)
+{
+    auto& box = editor.inspect().presetBox();
+    editor.canvas->mouseEnter (slvx4820::test::gui::mouseEvent (box, box.getLocalBounds().getCentre().toFloat(), {}));
+
+    slvx4820::test::gui::pumpMessages (400);
+    EXPECT_FALSE (editor.inspect().bubble().isVisible()) << "too early";
+
+    EXPECT_TRUE (slvx4820::test::gui::pumpUntil ([this] { return editor.inspect().bubble().isVisible(); }, 2000));
+    EXPECT_EQ (editor.inspect().bubble().getText(), bank()[0].description);
+}
+
+TEST_F (PresetHeader, OverwriteFindsThePresetThatCameBackWithItsSnapshot)
+{
+    juce::String error;
+    ASSERT_TRUE (editor.processor.saveUserPreset ("Vox", error));
+    editor.processor.toggleAB(); // B: the default header
+    editor.processor.toggleAB(); // back to A: "Vox" again, without a load or save in this editor
+    editor.tick();
+    ASSERT_EQ (editor.processor.getCurrentUserPresetName(), "Vox");
+
+    editor.setParameter ("gate.thresholdDb", -33.0f);
+    choose (editor, ids::overwrite);
+
+    auto xml = juce::parseXML (slvx4820::userPresetFolder().getChildFile ("Vox.slvx4820preset"));
+    ASSERT_NE (xml, nullptr);
+    bool found = false;
+
+    for (auto* param : xml->getChildByName ("PARAMETERS")->getChildIterator())
+        if (param->getStringAttribute ("id") == "gate.thresholdDb")
+            found = std::abs (param->getDoubleAttribute ("value") + 33.0) < 1.0e-3;
+
+    EXPECT_TRUE (found);
+    EXPECT_EQ (shownText (editor.inspect().presetBox()), "Vox");
+}
+
 TEST_F (PresetHeader, KeysReachTheHost)
 {
     auto inspect = editor.inspect();
