@@ -226,7 +226,7 @@ TEST_F (CanvasEqView, AShowingBubbleIsHiddenAndNotShownAgainOnClosing)
 
 TEST_F (CanvasEqView, OpeningAndClosingWithAHeaderPopupOpenRestoreExactlyTheSameControls)
 {
-    slvx4820::test::ScopedOnScreen onScreen (*canvas);
+    gui::ScopedDesktopWindow onScreen (*canvas);
     const auto before = visibilityOfChildren();
     const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
 
