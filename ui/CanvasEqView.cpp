@@ -12,6 +12,7 @@ void Canvas::buildEqWorkspace()
     eqAnalyzer.onClick = [this] { setEqExpanded (true); };
     eqWorkspace.onBack = [this] { setEqExpanded (false); };
     eqWorkspace.onModeSelected = [this] (int index) { changeEqModeFromClick (index); };
+
     eqWorkspace.onCompareChanged = [this] (bool on)
     {
         if (on == eqAnalyzer.compareCurves)
@@ -26,42 +27,44 @@ void Canvas::buildEqWorkspace()
 
 void Canvas::setEqExpanded (bool expanded)
 {
+    // Drags and wheel gestures end before the controls they belong to disappear; asking for the
+    // view that is already shown ends them too.
     finishKnobInteractions();
 
     if (expanded == eqExpanded)
         return;
 
     eqExpanded = expanded;
+
+    // A value bubble or hint belongs to a control that is about to be hidden or shown: it goes
+    // away now and so never joins the controls that closing shows again.
     bubbleKnob = nullptr;
     hoverHint.component = nullptr;
+    hoverHint.showing = false;
     bubble.setVisible (false);
 
     if (expanded)
     {
-        // Everything below the header row makes way for the workspace.
+        // Exactly the panel controls visible now make way; the header row stays usable.
         hiddenForEq.clear();
 
         for (auto* child : getChildren())
-        {
-            if (child == &eqAnalyzer || child == &eqWorkspace)
-                continue;
-
-            if (child->isVisible() && child->getY() >= layout3d::headerHeight)
-            {
+            if (child != &eqAnalyzer && child != &eqWorkspace && child->isVisible() && child->getY() >= layout3d::headerHeight)
                 hiddenForEq.push_back (child);
-                child->setVisible (false);
-            }
-        }
+
+        for (auto* child : hiddenForEq)
+            child->setVisible (false);
 
         eqWorkspace.setVisible (true);
         eqWorkspace.toFront (false);
-        eqWorkspace.addAndMakeVisible (eqAnalyzer);
+        eqWorkspace.addAndMakeVisible (eqAnalyzer); // takes it off the canvas
     }
     else
     {
         addAndMakeVisible (eqAnalyzer);
         eqWorkspace.setVisible (false);
 
+        // Controls hidden before the workspace opened stay hidden.
         for (auto* child : hiddenForEq)
             child->setVisible (true);
 
@@ -69,7 +72,7 @@ void Canvas::setEqExpanded (bool expanded)
     }
 
     eqAnalyzer.setExpanded (expanded);
-    resized();
+    resized(); // compact or expanded bounds and transform for the analyzer
     repaint();
 }
 

@@ -230,7 +230,7 @@ TEST_F (Workspace, HidingTheWorkspaceDuringADragEndsTheDragAndItsGesture)
     juce::Component window;
     window.setBounds (0, 0, 1584, 840);
     window.addAndMakeVisible (workspace);
-    slvx4820::test::ScopedOnScreen onScreen (window);
+    gui::ScopedDesktopWindow onScreen (window);
     ASSERT_TRUE (workspace.isShowing());
 
     auto& gain = knob ("LF gain");

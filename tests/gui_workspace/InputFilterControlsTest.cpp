@@ -134,7 +134,7 @@ TEST_F (InputFilterRow, TypedTextIsReadTheSameUnderACommaDecimalLocale)
 
 TEST_F (InputFilterRow, ASingleClickOpensTheField)
 {
-    slvx4820::test::ScopedOnScreen onScreen (row);
+    gui::ScopedDesktopWindow onScreen (row);
     gui::click (label (0), label (0).getLocalBounds().getCentre().toFloat());
     ASSERT_TRUE (label (0).isBeingEdited());
     EXPECT_EQ (label (0).getCurrentTextEditor()->getText(), "OFF");

@@ -75,25 +75,6 @@ ComponentType& findNamed (juce::Component& parent, const juce::String& name)
     return *found;
 }
 
-/** Puts a component on the desktop while alive, so that it is showing. A plain window with a
-    title bar: a bare X server without a window manager refuses the property JUCE sets on
-    undecorated windows. */
-class ScopedOnScreen
-{
-public:
-    explicit ScopedOnScreen (juce::Component& c) : component (c)
-    {
-        component.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        component.setVisible (true);
-    }
-
-    ~ScopedOnScreen() { component.removeFromDesktop(); }
-
-private:
-    juce::Component& component;
-    JUCE_DECLARE_NON_COPYABLE (ScopedOnScreen)
-};
-
 /** A processor as a host creates it, with the ways a test reads and sets its parameters. */
 class ProcessorFixture : public ::testing::Test
 {
