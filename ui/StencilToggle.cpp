@@ -13,6 +13,7 @@ namespace
 {
     constexpr float maxChipHeight = 26.0f;
     constexpr float chipCorner = 4.5f;
+    constexpr float contentInset = 4.0f;
 
     float lampDiameter (float chipHeight) { return std::min (9.5f, 0.44f * chipHeight); }
 } // namespace
@@ -118,10 +119,12 @@ void StencilToggle::paintVector (juce::Graphics& g, bool isHighlighted, bool isD
         g.fillRoundedRectangle (chip, chipCorner);
     }
 
-    // The content is laid out with a slightly wider gap than the chip width allowed for.
+    // The content is laid out with a slightly wider gap than the chip width allowed for. Content
+    // wider than the chip starts at the chip's left edge, so that the lamp and the start of the
+    // text stay inside it and the ellipsis cuts the end.
     const auto d = hasLamp ? lampDiameter (ch) : 0.0f;
     const auto gap = hasLamp ? 0.34f * ch : 0.0f;
-    const auto x0 = chip.getCentreX() - (tw + gap + d) / 2.0f;
+    const auto x0 = std::max (chip.getX() + contentInset, chip.getCentreX() - (tw + gap + d) / 2.0f);
     const auto pressOffset = (isDown && on) ? 0.8f : 0.0f;
 
     auto textX = x0;

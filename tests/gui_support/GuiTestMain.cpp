@@ -1,7 +1,9 @@
 #include "gui_support/GuiTestSupport.h"
+#include "tools/display/BareDisplay.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -38,6 +40,12 @@ int main (int argc, char** argv)
     homeFolder() = makeTemporaryHome();
     if (homeFolder() == juce::File())
         return 2;
+
+    if (! slvx4820::display::prepareBareDisplay())
+    {
+        std::fprintf (stderr, "No display: run the GUI tests under xvfb-run -a\n");
+        return 2;
+    }
 
     ::testing::InitGoogleTest (&argc, argv);
 

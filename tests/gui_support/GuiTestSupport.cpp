@@ -97,9 +97,8 @@ void mouseWheel (juce::Component& target, juce::Point<float> position, float del
 
 void clickButton (juce::Button& button)
 {
-    // Button acts on its own state machine: a press and a release over it make one click.
+    // A button counts a press and a release as a click when it is visible and enabled.
     const auto centre = button.getLocalBounds().getCentre().toFloat();
-    button.setState (juce::Button::buttonDown);
     mouseDown (button, centre);
     mouseUp (button, centre, centre);
 }
@@ -143,7 +142,7 @@ bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
 ScopedDesktopWindow::ScopedDesktopWindow (juce::Component& c)
     : component (c)
 {
-    component.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    component.addToDesktop (0);
     component.setVisible (true);
 }
 

@@ -69,8 +69,8 @@ TEST_P (EditorOpenSize, OpensAtTheStoredScaleWithTheWholePanelScaled)
     gui::pumpMessages (20);
     EXPECT_EQ (processor.getUiScalePercent(), c.storedPercent);
 
-    if (c.storedPercent == 100)
-        gui::saveScreenshot (*editor, "editor_100");
+    if (c.storedPercent == 100 || c.storedPercent == 75)
+        gui::saveScreenshot (*editor, "editor_" + juce::String (c.storedPercent));
 }
 
 INSTANTIATE_TEST_SUITE_P (StoredScales, EditorOpenSize,
@@ -145,6 +145,21 @@ TEST_F (EditorShell, ConstrainerKeepsTheAspectWithinTheScaleLimits)
     editor->setBoundsConstrained ({ 0, 0, 5000, 5000 });
     EXPECT_EQ (editor->getWidth(), 3168);
     EXPECT_EQ (editor->getHeight(), 1680);
+}
+
+TEST_F (EditorShell, NothingInTheWindowTakesKeyboardFocus)
+{
+    openEditor();
+    EXPECT_FALSE (editor->getWantsKeyboardFocus());
+
+    std::function<void (juce::Component&)> check = [&] (juce::Component& component)
+    {
+        EXPECT_FALSE (component.getWantsKeyboardFocus()) << component.getName() << " wants keyboard focus";
+        for (auto* child : component.getChildren())
+            check (*child);
+    };
+
+    check (*editor);
 }
 
 TEST_F (EditorShell, CreateEditorGivesTheBitmapEditor)
