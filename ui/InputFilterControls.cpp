@@ -96,6 +96,10 @@ InputFilterControls::InputFilterControls (SLVX4820AudioProcessor& processorToEdi
         label.setJustificationType (juce::Justification::centred);
         // A click elsewhere applies what was typed instead of throwing it away.
         label.setEditable (true, true, false);
+        // Only the text editor a click opens takes the keys; the field itself never asks for
+        // focus, so tabbing and key presses reach the host as everywhere else in the editor.
+        label.setWantsKeyboardFocus (false);
+        label.setMouseClickGrabsKeyboardFocus (false);
         label.setColour (juce::Label::backgroundColourId, labelBackground);
         label.setColour (juce::Label::textColourId, labelText);
         label.setColour (juce::Label::outlineColourId, labelOutline);

@@ -146,7 +146,10 @@ TEST (EditorBundle, ModuleEmbedsTheEditorArtAndStaysUnderSixtyMegabytes)
     ASSERT_EQ (modules.size(), 1);
 
     const auto& module = modules.getReference (0);
+   #ifndef SELVANE_SANITIZED_BUILD
+    // The limit is for the plug-in as shipped; instrumented builds are half as large again.
     EXPECT_LT (module.getSize(), juce::int64 (60) * 1024 * 1024);
+   #endif
 
     juce::MemoryBlock bytes;
     ASSERT_TRUE (module.loadFileAsData (bytes));

@@ -1,0 +1,171 @@
+// Opening the editor and leaving it open. Needs a display (run under xvfb-run -a).
+//
+//   FirstOpen   create the editor with no other editor of the process open: every picture is
+//               decoded (target: under 250 ms)
+//   WarmOpen    create a second editor while one is open: the pictures come from the shared
+//               cache (target: under 100 ms)
+//   IdleCpu     the message thread's CPU time per second of wall time with the editor on screen,
+//               no audio running ("cpu%" counter; target: under 1 % of one core)
+//   DecodeImages  the shared image cache on its own: the decoding part of FirstOpen
+#include "plugin/PluginProcessor.h"
+#include "ui/UiImageResources.h"
+
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+#include <sys/resource.h>
+
+#include <initializer_list>
+#include <memory>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+
+/** A bare X server (Xvfb without a window manager) has none of the window-manager atoms that
+    JUCE looks up without creating, and refuses the window JUCE then opens. Creating them first,
+    on a connection kept open (the server forgets its atoms when its last client leaves), lets
+    the editor go on screen. */
+void createWindowManagerAtoms()
+{
+    auto* library = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+
+    if (library == nullptr)
+        return;
+
+    auto openDisplay = reinterpret_cast<void* (*) (const char*)> (::dlsym (library, "XOpenDisplay"));
+    auto internAtom = reinterpret_cast<unsigned long (*) (void*, const char*, int)> (::dlsym (library, "XInternAtom"));
+
+    if (openDisplay == nullptr || internAtom == nullptr)
+        return;
+
+    if (auto* display = openDisplay (nullptr))
+        for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                                  "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE_SKIP_TASKBAR",
+                                  "_NET_WM_STATE_ABOVE" })
+            internAtom (display, name, 0);
+}
+
+std::unique_ptr<juce::AudioProcessorEditor> openEditor (SLVX4820AudioProcessor& processor)
+{
+    return std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditor());
+}
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    ::getrusage (RUSAGE_SELF, &usage);
+    const auto seconds = [] (const timeval& t) { return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_usec) * 1.0e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+/** Runs the message loop as a host does: blocked until the next event (the canvas's timer
+    wakes it 60 times a second). */
+void pumpMessagesFor (double seconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
+//==============================================================================
+void FirstOpen (benchmark::State& state)
+{
+    SLVX4820AudioProcessor processor;
+    double cpu = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto cpuStart = processCpuSeconds();
+        auto editor = openEditor (processor);
+        benchmark::DoNotOptimize (editor.get());
+        cpu += processCpuSeconds() - cpuStart;
+
+        state.PauseTiming();
+        editor.reset(); // the last editor frees the cache: the next open decodes again
+        state.ResumeTiming();
+    }
+
+    // CPU time of every thread (the pictures are decoded on several), per open.
+    state.counters["cpuAllThreadsMs"] = 1000.0 * cpu / static_cast<double> (state.iterations());
+}
+
+void WarmOpen (benchmark::State& state)
+{
+    SLVX4820AudioProcessor first, second;
+    auto alreadyOpen = openEditor (first);
+
+    for (auto _ : state)
+    {
+        auto editor = openEditor (second);
+        benchmark::DoNotOptimize (editor.get());
+
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
+    }
+}
+
+void DecodeImages (benchmark::State& state)
+{
+
+    for (auto _ : state)
+    {
+        slvx4820::ui::UiImageResources cache;
+        benchmark::DoNotOptimize (&cache);
+    }
+}
+
+void IdleCpu (benchmark::State& state)
+{
+    SLVX4820AudioProcessor processor;
+    auto editor = openEditor (processor);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pumpMessagesFor (0.5); // first paint and settling
+
+    constexpr double window = 2.0;
+    double cpu = 0.0, wall = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto cpuStart = processCpuSeconds();
+        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+        pumpMessagesFor (window);
+        cpu += processCpuSeconds() - cpuStart;
+        wall += (juce::Time::getMillisecondCounterHiRes() - wallStart) * 0.001;
+    }
+
+    state.counters["cpu%"] = wall > 0.0 ? 100.0 * cpu / wall : 0.0;
+    editor->removeFromDesktop();
+}
+
+} // namespace
+
+// JUCE is initialised around the benchmarks, not in a static object: it must shut down before
+// the statics it relies on are destroyed.
+int main (int argc, char** argv)
+{
+    createWindowManagerAtoms();
+    juce::ScopedJuceInitialiser_GUI gui;
+
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+BENCHMARK (FirstOpen)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (WarmOpen)->Unit (benchmark::kMillisecond)->Iterations (10);
+BENCHMARK (DecodeImages)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (IdleCpu)->Unit (benchmark::kMillisecond)->Iterations (2);
