@@ -2,7 +2,7 @@
 // automation causes it (compare on: three characters), and one 30 Hz tick that takes a full
 // queue of frames and paints the expanded analyzer at 200 % (and 100 %). Run under a display
 // (xvfb-run -a build/release/bench/selvane_bench_analyzer).
-#include "tests/gui_analyzer/WindowManagerAtoms.h"
+#include "tools/display/BareDisplay.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/EqAnalyzer.h"
 #include "ui/EqCurveMaths.h"
@@ -205,7 +205,9 @@ BENCHMARK (analyzerPaint)->Arg (200)->Arg (100)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
-    slvx4820::test::createWindowManagerAtoms();
+    if (! slvx4820::display::prepareBareDisplay())
+        return 2;
+
     juce::ScopedJuceInitialiser_GUI juce;
 
     benchmark::Initialize (&argc, argv);

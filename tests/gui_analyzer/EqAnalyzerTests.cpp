@@ -122,12 +122,6 @@ protected:
         }
     }
 
-    float responseAtBand (int band) const
-    {
-        const auto& a = *inspector;
-        return a.bandAnchor (band).y;
-    }
-
     SLVX4820AudioProcessor processor;
     juce::Component host;
     std::unique_ptr<EqAnalyzer> analyzer;
