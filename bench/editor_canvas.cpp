@@ -8,14 +8,13 @@
 //               no audio running ("cpu%" counter; target: under 1 % of one core)
 //   DecodeImages  the shared image cache on its own: the decoding part of FirstOpen
 #include "plugin/PluginProcessor.h"
+#include "tools/display/BareDisplay.h"
 #include "ui/UiImageResources.h"
 
 #include <benchmark/benchmark.h>
 
-#include <dlfcn.h>
 #include <sys/resource.h>
 
-#include <initializer_list>
 #include <memory>
 
 namespace juce
@@ -25,31 +24,6 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-
-/** A bare X server (Xvfb without a window manager) has none of the window-manager atoms that
-    JUCE looks up without creating, and refuses the window JUCE then opens. Creating them first,
-    on a connection kept open (the server forgets its atoms when its last client leaves), lets
-    the editor go on screen. */
-void createWindowManagerAtoms()
-{
-    auto* library = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-
-    if (library == nullptr)
-        return;
-
-    auto openDisplay = reinterpret_cast<void* (*) (const char*)> (::dlsym (library, "XOpenDisplay"));
-    auto internAtom = reinterpret_cast<unsigned long (*) (void*, const char*, int)> (::dlsym (library, "XInternAtom"));
-
-    if (openDisplay == nullptr || internAtom == nullptr)
-        return;
-
-    if (auto* display = openDisplay (nullptr))
-        for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                                  "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE_SKIP_TASKBAR",
-                                  "_NET_WM_STATE_ABOVE" })
-            internAtom (display, name, 0);
-}
 
 std::unique_ptr<juce::AudioProcessorEditor> openEditor (SLVX4820AudioProcessor& processor)
 {
@@ -152,7 +126,9 @@ void IdleCpu (benchmark::State& state)
 // the statics it relies on are destroyed.
 int main (int argc, char** argv)
 {
-    createWindowManagerAtoms();
+    if (! slvx4820::display::prepareBareDisplay())
+        return 1;
+
     juce::ScopedJuceInitialiser_GUI gui;
 
     benchmark::Initialize (&argc, argv);

@@ -7,7 +7,7 @@ namespace slvx4820::test
 
 /** Pointer input made by the X server itself (the XTEST extension), as a user's mouse makes it:
     it reaches whichever window lies under the pointer, also one that another copy of JUCE (the
-    plug-in's) owns. Also creates the window-manager atoms a bare server lacks (see the .cpp). */
+    plug-in's) owns. */
 class XInput
 {
 public:
