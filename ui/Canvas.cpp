@@ -3,6 +3,8 @@
 #include "ui/CanvasLayout.h"
 #include "ui/Palette.h"
 
+#include <algorithm>
+
 namespace slvx4820::ui::detail
 {
 
@@ -277,8 +279,8 @@ void Canvas::paintSignalOrderChips (juce::Graphics& g)
     constexpr float chipWidth = 62.0f;
     constexpr float arrowWidth = 18.0f;
 
-    const auto compFirst = apvts.getRawParameterValue ("comp.preEq") != nullptr
-                        && apvts.getRawParameterValue ("comp.preEq")->load() >= 0.5f;
+    const auto* preEq = apvts.getRawParameterValue ("comp.preEq");
+    const auto compFirst = preEq != nullptr && preEq->load() >= 0.5f;
 
     const char* const compFirstOrder[] { "GATE", "COMP", "EQ" };
     const char* const eqFirstOrder[] { "GATE", "EQ", "COMP" };
