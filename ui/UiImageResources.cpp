@@ -1,0 +1,122 @@
+#include "ui/UiImageResources.h"
+
+#include "ui/CanvasLayout.h"
+
+#include <SLVX4820UiAssets.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace slvx4820::ui
+{
+
+namespace
+{
+
+struct PendingDecode
+{
+    const char* name;
+    const void* data;
+    int size;
+    juce::Image image;
+};
+
+/** Decodes the images on a few threads at once: the knob filmstrips are large, and the first
+    editor of a process must not keep the host waiting while they are decoded one by one. Only
+    the pixels are made on the helper threads; the caller stores them. */
+void decodeInParallel (std::vector<PendingDecode>& work)
+{
+    const auto available = static_cast<size_t> (std::max (1u, std::thread::hardware_concurrency()));
+    const auto numThreads = std::min ({ available, work.size(), size_t { 8 } });
+    std::atomic<size_t> next { 0 };
+
+    const auto decodeSome = [&work, &next]
+    {
+        for (auto i = next++; i < work.size(); i = next++)
+            work[i].image = juce::ImageFileFormat::loadFrom (work[i].data, static_cast<size_t> (work[i].size));
+    };
+
+    std::vector<std::thread> helpers;
+
+    for (size_t i = 1; i < numThreads; ++i)
+    {
+        try
+        {
+            helpers.emplace_back (decodeSome);
+        }
+        catch (const std::system_error&)
+        {
+            break; // fewer helpers: this thread decodes whatever they do not take
+        }
+    }
+
+    decodeSome();
+
+    for (auto& helper : helpers)
+        helper.join();
+}
+
+} // namespace
+
+UiImageResources::UiImageResources()
+{
+    // What every canvas draws at once: the panel, the needle and the knob filmstrips. The
+    // button and workspace art follows: the first canvas asks for all of it while it is being
+    // built, so it is decoded here too, alongside, rather than one picture after another later.
+    std::vector<const char*> names { "panel_3d_png", "meter_gr_needle_png" };
+
+    for (const auto& item : layout3d::items)
+        if (item.image != nullptr && *item.image != 0)
+            names.push_back (item.image);
+
+    for (int i = 0; i < SLVX4820UiAssets::namedResourceListSize; ++i)
+        names.push_back (SLVX4820UiAssets::namedResourceList[i]);
+
+    std::vector<PendingDecode> work;
+
+    for (const auto* name : names)
+    {
+        int size = 0;
+        const auto* data = SLVX4820UiAssets::getNamedResource (name, size);
+        const auto alreadyQueued = std::any_of (work.begin(), work.end(), [name] (const PendingDecode& p) { return std::strcmp (p.name, name) == 0; });
+
+        if (data != nullptr && ! alreadyQueued)
+            work.push_back ({ name, data, size, {} });
+    }
+
+    // Largest first, so that no thread is left with a big one at the end.
+    std::stable_sort (work.begin(), work.end(), [] (const PendingDecode& a, const PendingDecode& b) { return a.size > b.size; });
+
+    decodeInParallel (work);
+
+    for (auto& pending : work)
+        images.emplace (juce::String (pending.name), pending.image);
+}
+
+juce::Image UiImageResources::get (const char* name)
+{
+    if (name == nullptr)
+        return {};
+
+    const juce::String key (name);
+
+    if (const auto found = images.find (key); found != images.end())
+        return found->second;
+
+    int size = 0;
+    const auto* data = SLVX4820UiAssets::getNamedResource (name, size);
+
+    if (data == nullptr)
+        return {};
+
+    // A failed decode is remembered as a null image, so it is not retried by every caller.
+    auto image = juce::ImageFileFormat::loadFrom (data, static_cast<size_t> (size));
+    images.emplace (key, image);
+    return image;
+}
+
+} // namespace slvx4820::ui
