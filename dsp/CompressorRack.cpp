@@ -10,6 +10,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace slvx4820::dsp
 {
 namespace
@@ -114,6 +118,44 @@ inline double levelDb (double linear, double silentDb) noexcept
     const auto x = static_cast<float> (linear);
     const auto log2x = std::isfinite (x) ? log2OfNormalFloat (x) : std::log2 (x);
     return std::max (6.020599913279624 * static_cast<double> (log2x), -120.0);
+}
+
+//==============================================================================
+// The two key channels side by side, with the same IEEE double arithmetic per lane as one
+// channel alone (GCC and Clang vector extensions; SSE2 on every x86-64).
+using Double2 = double __attribute__ ((vector_size (2 * sizeof (double))));
+using Mask2 = long long __attribute__ ((vector_size (2 * sizeof (long long))));
+
+inline Double2 splat (double x) noexcept { return Double2 { x, x }; }
+
+/** Lane by lane: mask ? a : b. */
+inline Double2 select (Mask2 mask, Double2 a, Double2 b) noexcept
+{
+    return (Double2) ((mask & (Mask2) a) | (~mask & (Mask2) b));
+}
+
+/** std::max lane by lane (b when a < b, else a). */
+inline Double2 max2 (Double2 a, Double2 b) noexcept { return select (a < b, b, a); }
+
+/** std::min lane by lane (b when b < a, else a). */
+inline Double2 min2 (Double2 a, Double2 b) noexcept { return select (b < a, b, a); }
+
+inline Double2 abs2 (Double2 x) noexcept { return (Double2) ((Mask2) x & ~(Mask2) splat (-0.0)); }
+
+inline Double2 sqrt2 (Double2 x) noexcept
+{
+#if defined(__SSE2__)
+    return (Double2) _mm_sqrt_pd ((__m128d) x);
+#else
+    return Double2 { std::sqrt (x[0]), std::sqrt (x[1]) };
+#endif
+}
+
+/** A mean square that is not finite or below 0 restarts from 0, lane by lane. */
+inline Double2 usableMeanSquare (Double2 x) noexcept
+{
+    // x - x is 0 only for finite x.
+    return select ((x - x == 0.0) & (x >= 0.0), x, splat (0.0));
 }
 
 /** A one-pole coefficient that is only worked out again when its time changes: most times only
@@ -840,18 +882,19 @@ struct CompressorRack::Impl
 
         if (numChannels > 0)
         {
-            auto highest = 0.0;
+            // Both channels at once; a mono key leaves the second lane's state as it was.
+            const auto x = Double2 { static_cast<double> (key[0]), static_cast<double> (key[1]) };
+            const auto old = Double2 { d.meanSquare[0], d.meanSquare[1] };
+            const auto meanSquare = usableMeanSquare (baseRate.ms8 * old + (1.0 - baseRate.ms8) * x * x);
+            const auto peakOrRms = max2 (0.32 * abs2 (x), sqrt2 (meanSquare));
 
-            for (int i = 0; i < std::min (numChannels, 2); ++i)
+            d.meanSquare[0] = meanSquare[0];
+            auto highest = std::max (0.0, peakOrRms[0]);
+
+            if (numChannels > 1)
             {
-                const auto x = static_cast<double> (key[(size_t) i]);
-                auto& meanSquare = d.meanSquare[(size_t) i];
-                meanSquare = baseRate.ms8 * meanSquare + (1.0 - baseRate.ms8) * x * x;
-
-                if (! std::isfinite (meanSquare) || meanSquare < 0.0)
-                    meanSquare = 0.0;
-
-                highest = std::max (highest, std::max (0.32 * std::abs (x), std::sqrt (meanSquare)));
+                d.meanSquare[1] = meanSquare[1];
+                highest = std::max (highest, peakOrRms[1]);
             }
 
             // The TUBE detector reads 2.4 dB high.
@@ -896,34 +939,40 @@ struct CompressorRack::Impl
         auto& d = vcaDetector;
         auto level = 0.0;
 
-        for (int i = 0; i < std::min (numChannels, 2); ++i)
+        if (numChannels > 0)
         {
-            const auto x = static_cast<double> (key[(size_t) i]);
-            const auto absX = std::abs (x);
-            auto& fast = d.fastMeanSquare[(size_t) i];
-            auto& slow = d.slowMeanSquare[(size_t) i];
-            fast = baseRate.ms10 * fast + (1.0 - baseRate.ms10) * x * x;
-            slow = baseRate.ms72 * slow + (1.0 - baseRate.ms72) * x * x;
+            // Both channels at once; a mono key leaves the second lane's state as it was.
+            const auto x = Double2 { static_cast<double> (key[0]), static_cast<double> (key[1]) };
+            const auto absX = abs2 (x);
+            const auto oldFast = Double2 { d.fastMeanSquare[0], d.fastMeanSquare[1] };
+            const auto oldSlow = Double2 { d.slowMeanSquare[0], d.slowMeanSquare[1] };
+            const auto fast = usableMeanSquare (baseRate.ms10 * oldFast + (1.0 - baseRate.ms10) * x * x);
+            const auto slow = usableMeanSquare (baseRate.ms72 * oldSlow + (1.0 - baseRate.ms72) * x * x);
 
-            if (! std::isfinite (fast) || fast < 0.0)
-                fast = 0.0;
-
-            if (! std::isfinite (slow) || slow < 0.0)
-                slow = 0.0;
-
-            const auto rmsFast = fast > 0.0 ? std::sqrt (fast) : 0.0;
-            const auto rmsSlow = slow > 0.0 ? std::sqrt (slow) : 0.0;
-            const auto m = std::max (rmsFast, 1.0e-6);
+            const auto rmsFast = sqrt2 (fast); // the root of a usable mean square of 0 is 0
+            const auto rmsSlow = sqrt2 (slow);
+            const auto m = max2 (rmsFast, splat (1.0e-6));
             const auto inverseM = 1.0 / m;
 
             // Peaky material (high crest factor against the fast RMS, or a burst against the slow
             // RMS) leans the detector towards the peak.
-            const auto crest = std::clamp ((absX * inverseM - 1.6) / 5.4, 0.0, 1.0);
-            const auto burst = rmsSlow * inverseM < 0.12 ? 3.2318842 : (m / rmsSlow - 0.9) / 2.3;
-            const auto weight = burst < 0.0 ? 0.13 : 0.13 + 0.11 * std::min (burst, 1.0);
+            const auto crest = min2 (max2 ((absX * inverseM - 1.6) / 5.4, splat (0.0)), splat (1.0));
+            const auto burst = select (rmsSlow * inverseM < 0.12, splat (3.2318842), (m / rmsSlow - 0.9) / 2.3);
+            const auto weight = select (burst < 0.0, splat (0.13), 0.13 + 0.11 * min2 (burst, splat (1.0)));
             const auto peakShare = 0.44 + crest * weight;
+            const auto channelLevel =
+                max2 (max2 (peakShare * absX + (1.0 - peakShare) * rmsFast, 0.88 * rmsSlow), rmsFast);
 
-            level = std::max ({ level, peakShare * absX + (1.0 - peakShare) * rmsFast, 0.88 * rmsSlow, rmsFast });
+            d.fastMeanSquare[0] = fast[0];
+            d.slowMeanSquare[0] = slow[0];
+            level = std::max (level, channelLevel[0]);
+
+            if (numChannels > 1)
+            {
+                d.fastMeanSquare[1] = fast[1];
+                d.slowMeanSquare[1] = slow[1];
+                level = std::max (level, channelLevel[1]);
+            }
         }
 
         auto fastCoefficient = baseRate.ms60;
