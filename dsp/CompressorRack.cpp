@@ -81,45 +81,6 @@ inline double usableThresholdDb (double thresholdDb) noexcept
     return std::clamp (finiteOr (thresholdDb, -18.0), -120.0, 24.0);
 }
 
-/** log2 of a positive, normal, finite float, rounded to float: the mantissa is folded into
-    sqrt(1/2)..sqrt(2) and its logarithm summed as 2 atanh ((m - 1) / (m + 1)) in double, whose
-    error (below 1e-13) vanishes in the rounding. It gives the library's log2f (within its own
-    rounding error of under one float step) inline, without the call; three detectors ask for
-    it every sample. */
-inline float log2OfNormalFloat (float x) noexcept
-{
-    const auto bits = std::bit_cast<std::uint32_t> (x);
-    auto exponent = static_cast<int> (bits >> 23) - 127;
-    auto mantissa = static_cast<double> (std::bit_cast<float> ((bits & 0x007fffffu) | 0x3f800000u));
-
-    if (mantissa > 1.4142135623730951)
-    {
-        mantissa *= 0.5;
-        ++exponent;
-    }
-
-    const auto t = (mantissa - 1.0) / (mantissa + 1.0);
-    const auto t2 = t * t;
-    const auto series =
-        1.0 + t2 * (1.0 / 3.0 + t2 * (1.0 / 5.0 + t2 * (1.0 / 7.0 + t2 * (1.0 / 9.0 + t2 * (1.0 / 11.0 + t2 * (1.0 / 13.0 + t2 * (1.0 / 15.0)))))));
-    constexpr auto twoOverLn2 = 2.8853900817779268; // 2 / ln (2)
-    return static_cast<float> (static_cast<double> (exponent) + twoOverLn2 * t * series);
-}
-
-/** Level in dB of a linear detector value, with a floor of -120 dB. */
-inline double levelDb (double linear, double silentDb) noexcept
-{
-    if (! (linear > 1.0e-6) || ! std::isfinite (linear))
-        return silentDb;
-
-    // 20 * log10 (x), through a float log2: the reading needs no more precision than that, only
-    // the detector states do. Above 1e-6 the float is always normal; above the float range the
-    // library's infinity is kept.
-    const auto x = static_cast<float> (linear);
-    const auto log2x = std::isfinite (x) ? log2OfNormalFloat (x) : std::log2 (x);
-    return std::max (6.020599913279624 * static_cast<double> (log2x), -120.0);
-}
-
 //==============================================================================
 // The two key channels side by side, with the same IEEE double arithmetic per lane as one
 // channel alone (GCC and Clang vector extensions; SSE2 on every x86-64).
@@ -156,6 +117,65 @@ inline Double2 usableMeanSquare (Double2 x) noexcept
 {
     // x - x is 0 only for finite x.
     return select ((x - x == 0.0) & (x >= 0.0), x, splat (0.0));
+}
+
+/** Level in dB of linear detector values, four at a time: 20 log10 (x) with a floor of -120 dB,
+    or silentDb where x is not above 1e-6 or not finite. The reading is a float log2 (it needs no
+    more precision than that, only the detector states do): the mantissa is folded into
+    sqrt(1/2)..sqrt(2) and its logarithm summed as 2 atanh ((m - 1) / (m + 1)) in double, whose
+    error (below 1e-13) vanishes in the rounding to float. That is the library's log2f within its
+    own rounding error, inline and two lanes per instruction, for the three detectors' levels of
+    a sample at once. */
+inline std::array<double, 4> levelsDb (const std::array<double, 4>& linear, double silentDb) noexcept
+{
+    std::array<Double2, 2> exponents {}, mantissas {};
+    std::array<bool, 4> usable {};
+
+    for (size_t i = 0; i < linear.size(); ++i)
+    {
+        const auto x = static_cast<float> (linear[i]);
+        usable[i] = linear[i] > 1.0e-6 && std::isfinite (x); // above 1e-6 a float is normal
+
+        const auto bits = std::bit_cast<std::uint32_t> (usable[i] ? x : 1.0f);
+        auto exponent = static_cast<int> (bits >> 23) - 127;
+        auto mantissa = static_cast<double> (std::bit_cast<float> ((bits & 0x007fffffu) | 0x3f800000u));
+
+        if (mantissa > 1.4142135623730951)
+        {
+            mantissa *= 0.5;
+            ++exponent;
+        }
+
+        exponents[i / 2][i % 2] = static_cast<double> (exponent);
+        mantissas[i / 2][i % 2] = mantissa;
+    }
+
+    std::array<double, 4> result {};
+
+    for (size_t v = 0; v < 2; ++v)
+    {
+        const auto t = (mantissas[v] - 1.0) / (mantissas[v] + 1.0);
+        const auto t2 = t * t;
+        const auto t4 = t2 * t2;
+        const auto series = (1.0 + t2 * (1.0 / 3.0)) + t4 * ((1.0 / 5.0 + t2 * (1.0 / 7.0))
+                          + t4 * ((1.0 / 9.0 + t2 * (1.0 / 11.0)) + t4 * (1.0 / 13.0 + t2 * (1.0 / 15.0))));
+        constexpr auto twoOverLn2 = 2.8853900817779268; // 2 / ln (2)
+        const auto log2x = exponents[v] + twoOverLn2 * t * series;
+
+        for (size_t lane = 0; lane < 2; ++lane)
+        {
+            const auto i = 2 * v + lane;
+
+            if (usable[i])
+                result[i] = std::max (6.020599913279624 * static_cast<double> (static_cast<float> (log2x[lane])), -120.0);
+            else if (linear[i] > 1.0e-6 && std::isfinite (linear[i]))
+                result[i] = std::max (6.020599913279624 * static_cast<double> (std::log2 (static_cast<float> (linear[i]))), -120.0);
+            else
+                result[i] = silentDb;
+        }
+    }
+
+    return result;
 }
 
 /** A one-pole coefficient that is only worked out again when its time changes: most times only
@@ -763,12 +783,18 @@ struct CompressorRack::Impl
             const auto& tube = modeValues[tubeIndex];
             const auto& vca = modeValues[vcaIndex];
 
-            fetReductionDb[j] =
-                updateFetDetector (keyPeak, threshold, fet[ratioControl], fet[attackControl], fet[releaseControl]);
-            tubeReductionDb[j] =
-                updateTubeDetector (key, ch, threshold, tube[ratioControl], tube[attackControl], tube[releaseControl]);
-            vcaReductionDb[j] = updateVcaDetector (key, ch, threshold, vca[ratioControl], vca[attackControl],
-                                                   vca[releaseControl], autoRelease);
+            // The three detectors run side by side: each measures its level, one call reads all
+            // three in dB, then each works out its reduction.
+            const auto fetLevel = measureFetLevel (keyPeak, fet[attackControl], fet[releaseControl]);
+            const auto tubeLevel = measureTubeLevel (key, ch);
+            const auto vcaLevel = measureVcaLevel (key, ch, vca[attackControl], vca[releaseControl], autoRelease);
+            const auto levels = levelsDb ({ fetLevel, tubeLevel, vcaLevel, 1.0 }, -120.0);
+
+            fetReductionDb[j] = updateFetReduction (fetLevel, levels[0], threshold, fet[ratioControl], fet[attackControl],
+                                                    fet[releaseControl]);
+            tubeReductionDb[j] = updateTubeReduction (tubeLevel, levels[1], threshold, tube[ratioControl],
+                                                      tube[attackControl], tube[releaseControl]);
+            vcaReductionDb[j] = updateVcaReduction (levels[2], threshold, vca[ratioControl]);
 
             if (makeup != lastMakeupDb)
             {
@@ -821,8 +847,8 @@ struct CompressorRack::Impl
     //==============================================================================
     double coefficient (double timeMs) const noexcept { return coefficientForMs (timeMs, detectorRate); }
 
-    /** Peak detector with a program-dependent release; returns the smoothed reduction in dB. */
-    float updateFetDetector (float level, float thresholdDb, float ratio, float attackMs, float releaseMs) noexcept
+    /** FET, first half: the peak envelope, whose level the caller reads in dB. */
+    double measureFetLevel (float level, float attackMs, float releaseMs) noexcept
     {
         auto& d = fetDetector;
         const auto attack = static_cast<double> (attackMs);
@@ -832,10 +858,20 @@ struct CompressorRack::Impl
                                            ? d.envelopeAttack.get (std::max (0.42 * attack, 0.01), detectorRate)
                                            : d.envelopeRelease.get (std::max (0.48 * release, 12.0), detectorRate);
         d.envelope = envelopeCoefficient * d.envelope + (1.0 - envelopeCoefficient) * level;
+        return d.envelope;
+    }
+
+    /** FET, second half: the peak detector's program-dependent release; returns the smoothed
+        reduction in dB. envelopeDb is levelsDb of the envelope. */
+    float updateFetReduction (double envelope, double envelopeDb, float thresholdDb, float ratio, float attackMs,
+                              float releaseMs) noexcept
+    {
+        auto& d = fetDetector;
+        const auto attack = static_cast<double> (attackMs);
+        const auto release = static_cast<double> (releaseMs);
 
         // The FET detector reads 1.6 dB low.
-        const auto levelDbValue =
-            d.envelope > 1.0e-6 && std::isfinite (d.envelope) ? levelDb (d.envelope, -120.0) - 1.6 : -121.6;
+        const auto levelDbValue = envelope > 1.0e-6 && std::isfinite (envelope) ? envelopeDb - 1.6 : -121.6;
         const auto r = std::max (finiteOr (static_cast<double> (ratio), 1.0), 1.0);
         d.ratioTerms.update (r);
         auto staticReduction = 0.0;
@@ -873,12 +909,12 @@ struct CompressorRack::Impl
         return static_cast<float> (d.gainReductionDb);
     }
 
-    /** RMS detector with a peak floor, a program-dependent ratio and release. */
-    float updateTubeDetector (const std::array<float, 2>& key, int numChannels, float thresholdDb, float ratio,
-                              float attackMs, float releaseMs) noexcept
+    /** TUBE, first half: the RMS with a peak floor, whose level the caller reads in dB (0 without
+        channels). */
+    double measureTubeLevel (const std::array<float, 2>& key, int numChannels) noexcept
     {
         auto& d = tubeDetector;
-        auto levelDbValue = -117.6;
+        auto highest = 0.0;
 
         if (numChannels > 0)
         {
@@ -889,18 +925,27 @@ struct CompressorRack::Impl
             const auto peakOrRms = max2 (0.32 * abs2 (x), sqrt2 (meanSquare));
 
             d.meanSquare[0] = meanSquare[0];
-            auto highest = std::max (0.0, peakOrRms[0]);
+            highest = std::max (0.0, peakOrRms[0]);
 
             if (numChannels > 1)
             {
                 d.meanSquare[1] = meanSquare[1];
                 highest = std::max (highest, peakOrRms[1]);
             }
-
-            // The TUBE detector reads 2.4 dB high.
-            if (highest > 1.0e-6 && std::isfinite (highest))
-                levelDbValue = levelDb (highest, -120.0) + 2.4;
         }
+
+        return highest;
+    }
+
+    /** TUBE, second half: the program-dependent ratio and release; returns the smoothed reduction
+        in dB. highestDb is levelsDb of the measured level. */
+    float updateTubeReduction (double highest, double highestDb, float thresholdDb, float ratio, float attackMs,
+                               float releaseMs) noexcept
+    {
+        auto& d = tubeDetector;
+
+        // The TUBE detector reads 2.4 dB high.
+        const auto levelDbValue = highest > 1.0e-6 && std::isfinite (highest) ? highestDb + 2.4 : -117.6;
 
         const auto staticReduction = static_cast<double> (
             CompressorRack::tubeGainReductionDb (static_cast<float> (levelDbValue), thresholdDb, ratio, 30.0f));
@@ -931,10 +976,10 @@ struct CompressorRack::Impl
         return static_cast<float> (d.gainReductionDb);
     }
 
-    /** Crest-weighted RMS/peak detector with an optional program-dependent release; the gain
-        reduction follows the detected level directly. */
-    float updateVcaDetector (const std::array<float, 2>& key, int numChannels, float thresholdDb, float ratio,
-                             float attackMs, float releaseMs, bool autoRelease) noexcept
+    /** VCA, first half: the crest-weighted RMS/peak detector with an optional program-dependent
+        release; returns the detected level. */
+    double measureVcaLevel (const std::array<float, 2>& key, int numChannels, float attackMs, float releaseMs,
+                            bool autoRelease) noexcept
     {
         auto& d = vcaDetector;
         auto level = 0.0;
@@ -987,7 +1032,16 @@ struct CompressorRack::Impl
         d.slowEnvelope = slowCoefficient * d.slowEnvelope + (1.0 - slowCoefficient) * level;
 
         const auto detected = autoRelease ? std::max (0.94 * d.slowEnvelope, d.fastEnvelope) : d.fastEnvelope;
-        const auto levelDbValue = levelDb (detected, -120.0);
+        d.fastEnvelope = std::max (finiteOr (d.fastEnvelope, 0.0), 0.0);
+        d.slowEnvelope = std::clamp (finiteOr (d.slowEnvelope, 0.0), 0.0, 1.0);
+        return detected;
+    }
+
+    /** VCA, second half: the reduction follows the detected level (levelDbValue, from levelsDb)
+        directly. */
+    float updateVcaReduction (double levelDbValue, float thresholdDb, float ratio) noexcept
+    {
+        auto& d = vcaDetector;
         const auto r = std::max (finiteOr (static_cast<double> (ratio), 1.0), 1.0);
         auto reduction = 0.0;
 
@@ -995,8 +1049,6 @@ struct CompressorRack::Impl
             reduction = (1.0 - 1.0 / r) * kneeDb (levelDbValue - usableThresholdDb (thresholdDb), 8.0);
 
         d.gainReductionDb = std::clamp (finiteOr (reduction, 0.0), 0.0, 30.0);
-        d.fastEnvelope = std::max (finiteOr (d.fastEnvelope, 0.0), 0.0);
-        d.slowEnvelope = std::clamp (finiteOr (d.slowEnvelope, 0.0), 0.0, 1.0);
         return static_cast<float> (d.gainReductionDb);
     }
 
