@@ -95,11 +95,25 @@ inline Double2 select (Mask2 mask, Double2 a, Double2 b) noexcept
     return (Double2) ((mask & (Mask2) a) | (~mask & (Mask2) b));
 }
 
-/** std::max lane by lane (b when a < b, else a). */
-inline Double2 max2 (Double2 a, Double2 b) noexcept { return select (a < b, b, a); }
+/** std::max lane by lane (b when a < b, else a); maxpd (b, a) is exactly that. */
+inline Double2 max2 (Double2 a, Double2 b) noexcept
+{
+#if defined(__SSE2__)
+    return (Double2) _mm_max_pd ((__m128d) b, (__m128d) a);
+#else
+    return select (a < b, b, a);
+#endif
+}
 
-/** std::min lane by lane (b when b < a, else a). */
-inline Double2 min2 (Double2 a, Double2 b) noexcept { return select (b < a, b, a); }
+/** std::min lane by lane (b when b < a, else a); minpd (b, a) is exactly that. */
+inline Double2 min2 (Double2 a, Double2 b) noexcept
+{
+#if defined(__SSE2__)
+    return (Double2) _mm_min_pd ((__m128d) b, (__m128d) a);
+#else
+    return select (b < a, b, a);
+#endif
+}
 
 inline Double2 abs2 (Double2 x) noexcept { return (Double2) ((Mask2) x & ~(Mask2) splat (-0.0)); }
 
@@ -670,7 +684,9 @@ struct CompressorRack::Impl
     void processSubBlock (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* sidechain, bool autoRelease,
                           int ch, int offset, int count) noexcept
     {
-        for (auto* scratch : { &inputCopy, &dry, &delayedKey, &fetOutput, &tubeOutput, &vcaOutput })
+        // The other scratch buffers are written in full below; an engine that does not run
+        // leaves silence in its output.
+        for (auto* scratch : { &fetOutput, &tubeOutput })
             scratch->clear (0, count);
 
         for (int c = 0; c < ch; ++c)
@@ -1103,26 +1119,47 @@ struct CompressorRack::Impl
             out[(size_t) c] = buffer.getWritePointer (c, offset);
         }
 
-        for (int j = 0; j < count; ++j)
+        const auto meterSample = [&] (int j, const std::array<float, numModes>& w)
         {
-            const auto& w = advanceCrossfade();
             const auto reduction =
                 (fetReductionDb[j] * w[fetIndex] + tubeReductionDb[j] * w[tubeIndex] + vcaReductionDb[j] * w[vcaIndex])
                 * enabled[j];
             callPeakReductionDb = std::max (callPeakReductionDb, reduction);
             lastReductionDb = reduction;
+        };
 
-            const auto blend = mix[j] * enabled[j];
+        const auto mixSample = [&] (size_t c, int j, const std::array<float, numModes>& w)
+        {
+            const auto d = dryData[c][j];
+            const auto wet = (fet[c][j] * w[fetIndex] + tube[c][j] * w[tubeIndex] + vca[c][j] * w[vcaIndex]) * makeup[j];
+            auto o = d + (wet - d) * (mix[j] * enabled[j]);
+            o += (keyData[c][j] - o) * keyListen[j];
+            out[c][j] = sanitiseSample (o);
+        };
+
+        // Outside a crossfade the weights hold still, so the meter and each channel run as plain
+        // loops.
+        if (! fading)
+        {
+            const auto w = weights;
+
+            for (int j = 0; j < count; ++j)
+                meterSample (j, w);
 
             for (size_t c = 0; c < (size_t) ch; ++c)
-            {
-                const auto d = dryData[c][j];
-                const auto wet =
-                    (fet[c][j] * w[fetIndex] + tube[c][j] * w[tubeIndex] + vca[c][j] * w[vcaIndex]) * makeup[j];
-                auto o = d + (wet - d) * blend;
-                o += (keyData[c][j] - o) * keyListen[j];
-                out[c][j] = sanitiseSample (o);
-            }
+                for (int j = 0; j < count; ++j)
+                    mixSample (c, j, w);
+
+            return;
+        }
+
+        for (int j = 0; j < count; ++j)
+        {
+            const auto& w = advanceCrossfade();
+            meterSample (j, w);
+
+            for (size_t c = 0; c < (size_t) ch; ++c)
+                mixSample (c, j, w);
         }
     }
 
