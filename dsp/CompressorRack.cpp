@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -280,57 +281,46 @@ struct ParamSmoother
 };
 
 //==============================================================================
-/** A multichannel delay of a fixed whole number of samples. Write every channel of a sample with
-    push, then call advance once. */
+/** A multichannel delay of a fixed whole number of samples, worked a sub-block at a time: write
+    the new samples through input, read as many delayed ones through output, then advance. The
+    line is straight, the delayed samples in front of the new ones, so both sides are plain
+    arrays; advance moves the last delaySamples to the front. */
 struct FixedDelay
 {
-    void prepare (int channels, int newDelaySamples)
+    void prepare (int channels, int newDelaySamples, int maximumBlockSize)
     {
         numChannels = channels < 2 ? 1 : 2;
         delaySamples = std::max (0, newDelaySamples);
-        length = delaySamples + 1;
+        line.setSize (numChannels, delaySamples + std::max (1, maximumBlockSize));
 
-        if (ring.getNumChannels() != numChannels || ring.getNumSamples() != length)
-            ring.setSize (numChannels, length);
-
-        for (int c = 0; c < 2; ++c)
-            channelData[(size_t) c] = ring.getWritePointer (std::min (c, numChannels - 1));
+        for (int c = 0; c < numChannels; ++c)
+            channelData[(size_t) c] = line.getWritePointer (c);
 
         clear();
     }
 
     void clear() noexcept
     {
-        // Written through raw pointers, the ring's own "is clear" flag is not to be trusted.
-        for (int c = 0; c < ring.getNumChannels(); ++c)
-            std::fill (ring.getWritePointer (c), ring.getWritePointer (c) + ring.getNumSamples(), 0.0f);
-
-        writeIndex = 0;
+        // Written through raw pointers, the line's own "is clear" flag is not to be trusted.
+        for (int c = 0; c < numChannels; ++c)
+            std::fill (channelData[(size_t) c], channelData[(size_t) c] + line.getNumSamples(), 0.0f);
     }
 
-    /** Returns the sample written delaySamples pushes ago on this channel (0 or 1; a channel the
-        delay was not prepared for shares the last prepared one). */
-    float push (int channel, float x) noexcept
+    /** Where the next samples of a channel (0 .. prepared channels - 1) go. */
+    float* input (int channel) noexcept { return channelData[(size_t) channel] + delaySamples; }
+
+    /** The same number of samples, delaySamples earlier. */
+    const float* output (int channel) const noexcept { return channelData[(size_t) channel]; }
+
+    void advance (int count) noexcept
     {
-        if (delaySamples == 0)
-            return x;
-
-        auto* data = channelData[(size_t) channel];
-        const auto readIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
-        const auto delayed = data[readIndex];
-        data[writeIndex] = x;
-        return delayed;
+        for (int c = 0; c < numChannels; ++c)
+            std::memmove (channelData[(size_t) c], channelData[(size_t) c] + count, sizeof (float) * (size_t) delaySamples);
     }
 
-    void advance() noexcept
-    {
-        if (delaySamples > 0)
-            writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
-    }
-
-    juce::AudioBuffer<float> ring;
+    juce::AudioBuffer<float> line;
     std::array<float*, 2> channelData {};
-    int numChannels = 1, delaySamples = 0, length = 1, writeIndex = 0;
+    int numChannels = 1, delaySamples = 0;
 };
 
 //==============================================================================
@@ -475,16 +465,16 @@ struct CompressorRack::Impl
         latency.store (std::max (fetEngine.stage.getLatencySamples(), tubeEngine.stage.getLatencySamples()),
                        std::memory_order_relaxed);
 
-        for (auto* scratch : { &inputCopy, &dry, &delayedKey, &fetOutput, &tubeOutput, &vcaOutput })
+        for (auto* scratch : { &inputCopy, &fetOutput, &tubeOutput })
             scratch->setSize (channels, maximumBlock);
 
         for (size_t a = 0; a < controlArrays.size(); ++a)
             controlArrays[a].assign (static_cast<size_t> (maximumBlock), controlArrayInitialValues[a]);
 
         const auto delaySamples = getLatency();
-        dryDelay.prepare (channels, delaySamples);
-        keyDelay.prepare (channels, delaySamples);
-        vcaDelay.prepare (channels, delaySamples);
+        dryDelay.prepare (channels, delaySamples, maximumBlock);
+        keyDelay.prepare (channels, delaySamples, maximumBlock);
+        vcaDelay.prepare (channels, delaySamples, maximumBlock);
 
         configureSmoothers();
 
@@ -708,6 +698,10 @@ struct CompressorRack::Impl
             tubeEngine.process (inputCopy, ch, controlArrays[tubeReduction].data(), tubeOutput, count);
 
         mixOutput (buffer, ch, offset, count);
+
+        dryDelay.advance (count);
+        keyDelay.advance (count);
+        vcaDelay.advance (count);
     }
 
     /** The key road, the delayed dry and key signals, the three detectors and the per-sample
@@ -718,13 +712,13 @@ struct CompressorRack::Impl
         const auto rate = static_cast<float> (sampleRate);
         const auto sidechainSamples = sidechain != nullptr ? sidechain->getNumSamples() : 0;
         std::array<const float*, 2> input {}, keySource {};
-        std::array<float*, 2> dryOut {}, keyOut {};
+        std::array<float*, 2> keyIn {};
 
         for (int c = 0; c < ch; ++c)
         {
             input[(size_t) c] = inputCopy.getReadPointer (c);
-            dryOut[(size_t) c] = dry.getWritePointer (c);
-            keyOut[(size_t) c] = delayedKey.getWritePointer (c);
+            keyIn[(size_t) c] = keyDelay.input (c);
+            std::copy_n (input[(size_t) c], count, dryDelay.input (c));
 
             // A sidechain with fewer channels than the input keys every channel from its last one.
             if (sidechain != nullptr)
@@ -785,13 +779,9 @@ struct CompressorRack::Impl
 
                 key[(size_t) c] = sanitiseSample (static_cast<float> (k0 - h * lp));
 
-                // Both delays only ever hold sanitised audio, so what comes out needs no second check.
-                dryOut[(size_t) c][j] = dryDelay.push (c, x);
-                keyOut[(size_t) c][j] = keyDelay.push (c, key[(size_t) c]);
+                // The delays only ever hold sanitised audio, so what comes out needs no second check.
+                keyIn[(size_t) c][j] = key[(size_t) c];
             }
-
-            dryDelay.advance();
-            keyDelay.advance();
 
             const auto& modeValues = values.modes;
             const auto keyPeak = ch > 1 ? std::max (std::abs (key[0]), std::abs (key[1])) : std::abs (key[0]);
@@ -1079,7 +1069,7 @@ struct CompressorRack::Impl
         for (int c = 0; c < ch; ++c)
         {
             input[(size_t) c] = inputCopy.getReadPointer (c);
-            output[(size_t) c] = vcaOutput.getWritePointer (c);
+            output[(size_t) c] = vcaDelay.input (c);
         }
 
         for (int j = 0; j < count; ++j)
@@ -1088,9 +1078,7 @@ struct CompressorRack::Impl
 
             // The delay holds sanitised samples only (and passes them straight on at latency 0).
             for (int c = 0; c < ch; ++c)
-                output[(size_t) c][j] = vcaDelay.push (c, sanitiseSample (input[(size_t) c][j] * gain));
-
-            vcaDelay.advance();
+                output[(size_t) c][j] = sanitiseSample (input[(size_t) c][j] * gain);
         }
     }
 
@@ -1113,9 +1101,9 @@ struct CompressorRack::Impl
         {
             fet[(size_t) c] = fetOutput.getReadPointer (c);
             tube[(size_t) c] = tubeOutput.getReadPointer (c);
-            vca[(size_t) c] = vcaOutput.getReadPointer (c);
-            dryData[(size_t) c] = dry.getReadPointer (c);
-            keyData[(size_t) c] = delayedKey.getReadPointer (c);
+            vca[(size_t) c] = vcaDelay.output (c);
+            dryData[(size_t) c] = dryDelay.output (c);
+            keyData[(size_t) c] = keyDelay.output (c);
             out[(size_t) c] = buffer.getWritePointer (c, offset);
         }
 
@@ -1218,7 +1206,7 @@ struct CompressorRack::Impl
     FetEngine fetEngine;
     TubeEngine tubeEngine;
     FixedDelay dryDelay, keyDelay, vcaDelay;
-    juce::AudioBuffer<float> inputCopy, dry, delayedKey, fetOutput, tubeOutput, vcaOutput;
+    juce::AudioBuffer<float> inputCopy, fetOutput, tubeOutput;
     std::array<std::vector<float>, numControlArrays> controlArrays;
 
     float callPeakReductionDb = 0.0f;
