@@ -1,6 +1,6 @@
-// The whole processing chain, in ns per stereo sample ("ns/sample" counter), for three
-// settings: defaults, every module engaged and settled, and the worst case (all EQ bands
-// gliding while the compressor crossfades its character).
+// The whole processing chain, in ns per stereo sample ("ns/sample" counter), for four
+// settings: defaults, every module engaged and settled, the worst case (all EQ bands gliding
+// while the compressor crossfades its character), and defaults with the global bypass on.
 #include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -10,7 +10,7 @@
 namespace
 {
 
-enum class Scenario { defaults, engaged, worstCase };
+enum class Scenario { defaults, engaged, worstCase, bypassed };
 
 void set (SLVX4820AudioProcessor& processor, const char* id, float plainValue)
 {
@@ -48,8 +48,11 @@ void chain (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI juce;
     auto processor = std::make_unique<SLVX4820AudioProcessor>();
 
-    if (scenario != Scenario::defaults)
+    if (scenario == Scenario::engaged || scenario == Scenario::worstCase)
         engage (*processor);
+
+    if (scenario == Scenario::bypassed)
+        set (*processor, "global.bypass", 1.0f);
 
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor->prepareToPlay (sampleRate, blockSize);
@@ -85,11 +88,12 @@ void chain (benchmark::State& state)
     // Inverted rate of (samples / 1e9): nanoseconds per stereo sample.
     state.counters["ns/sample"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize * 1.0e-9,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetLabel (scenario == Scenario::defaults ? "defaults" : scenario == Scenario::engaged ? "engaged" : "worst");
+    const char* labels[] { "defaults", "engaged", "worst", "bypassed" };
+    state.SetLabel (labels[(int) scenario]);
 }
 
 } // namespace
 
 BENCHMARK (chain)
-    ->ArgsProduct ({ { 0, 1, 2 }, { 44100, 48000, 96000, 384000 }, { 32, 256, 4096 } })
+    ->ArgsProduct ({ { 0, 1, 2, 3 }, { 44100, 48000, 96000, 384000 }, { 32, 256, 4096 } })
     ->Unit (benchmark::kMicrosecond);

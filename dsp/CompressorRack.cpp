@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -75,15 +77,43 @@ inline double usableThresholdDb (double thresholdDb) noexcept
     return std::clamp (finiteOr (thresholdDb, -18.0), -120.0, 24.0);
 }
 
+/** log2 of a positive, normal, finite float, rounded to float: the mantissa is folded into
+    sqrt(1/2)..sqrt(2) and its logarithm summed as 2 atanh ((m - 1) / (m + 1)) in double, whose
+    error (below 1e-13) vanishes in the rounding. It gives the library's log2f (within its own
+    rounding error of under one float step) inline, without the call; three detectors ask for
+    it every sample. */
+inline float log2OfNormalFloat (float x) noexcept
+{
+    const auto bits = std::bit_cast<std::uint32_t> (x);
+    auto exponent = static_cast<int> (bits >> 23) - 127;
+    auto mantissa = static_cast<double> (std::bit_cast<float> ((bits & 0x007fffffu) | 0x3f800000u));
+
+    if (mantissa > 1.4142135623730951)
+    {
+        mantissa *= 0.5;
+        ++exponent;
+    }
+
+    const auto t = (mantissa - 1.0) / (mantissa + 1.0);
+    const auto t2 = t * t;
+    const auto series =
+        1.0 + t2 * (1.0 / 3.0 + t2 * (1.0 / 5.0 + t2 * (1.0 / 7.0 + t2 * (1.0 / 9.0 + t2 * (1.0 / 11.0 + t2 * (1.0 / 13.0 + t2 * (1.0 / 15.0)))))));
+    constexpr auto twoOverLn2 = 2.8853900817779268; // 2 / ln (2)
+    return static_cast<float> (static_cast<double> (exponent) + twoOverLn2 * t * series);
+}
+
 /** Level in dB of a linear detector value, with a floor of -120 dB. */
 inline double levelDb (double linear, double silentDb) noexcept
 {
     if (! (linear > 1.0e-6) || ! std::isfinite (linear))
         return silentDb;
 
-    // 20 * log10 (x), through the cheaper float log2: the reading needs no more precision than
-    // that, only the detector states do.
-    return std::max (6.020599913279624 * static_cast<double> (std::log2 (static_cast<float> (linear))), -120.0);
+    // 20 * log10 (x), through a float log2: the reading needs no more precision than that, only
+    // the detector states do. Above 1e-6 the float is always normal; above the float range the
+    // library's infinity is kept.
+    const auto x = static_cast<float> (linear);
+    const auto log2x = std::isfinite (x) ? log2OfNormalFloat (x) : std::log2 (x);
+    return std::max (6.020599913279624 * static_cast<double> (log2x), -120.0);
 }
 
 /** A one-pole coefficient that is only worked out again when its time changes: most times only
@@ -631,17 +661,25 @@ struct CompressorRack::Impl
         auto* enabledAmounts = controlArrays[enabledAmount].data();
         auto* keyListenAmounts = controlArrays[keyListenAmount].data();
 
+        // A smoother at rest gives the same value on every step without changing, so over a
+        // sub-block where all of them rest one step serves every sample.
+        const auto steady = smoothersAtRest();
+        auto values = steady ? nextControlValues() : ControlValues {};
+
         for (int j = 0; j < count; ++j)
         {
-            const auto e = controls[externalKeyControl].next();
-            const auto g = controls[keyGainControl].next();
-            const auto f = controls[keyHighPassFrequencyControl].next();
-            const auto h = controls[keyHighPassOnControl].next();
-            const auto threshold = controls[thresholdControl].next();
-            const auto makeup = controls[makeupControl].next();
-            const auto mix = controls[mixControl].next();
-            const auto enabled = controls[enabledControl].next();
-            const auto keyListen = controls[keyListenControl].next();
+            if (! steady)
+                values = nextControlValues();
+
+            const auto e = values.controls[externalKeyControl];
+            const auto g = values.controls[keyGainControl];
+            const auto f = values.controls[keyHighPassFrequencyControl];
+            const auto h = values.controls[keyHighPassOnControl];
+            const auto threshold = values.controls[thresholdControl];
+            const auto makeup = values.controls[makeupControl];
+            const auto mix = values.controls[mixControl];
+            const auto enabled = values.controls[enabledControl];
+            const auto keyListen = values.controls[keyListenControl];
 
             if (f != lastKeyHighPassHz)
             {
@@ -677,12 +715,7 @@ struct CompressorRack::Impl
             dryDelay.advance();
             keyDelay.advance();
 
-            std::array<std::array<float, numModeControls>, numModes> modeValues {};
-
-            for (size_t m = 0; m < modeValues.size(); ++m)
-                for (size_t k = 0; k < modeValues[m].size(); ++k)
-                    modeValues[m][k] = modeSmoothers[m][k].next();
-
+            const auto& modeValues = values.modes;
             const auto keyPeak = ch > 1 ? std::max (std::abs (key[0]), std::abs (key[1])) : std::abs (key[0]);
             const auto& fet = modeValues[fetIndex];
             const auto& tube = modeValues[tubeIndex];
@@ -706,6 +739,41 @@ struct CompressorRack::Impl
             enabledAmounts[j] = enabled;
             keyListenAmounts[j] = keyListen;
         }
+    }
+
+    /** One step of every control smoother. */
+    struct ControlValues
+    {
+        std::array<float, numControls> controls {};
+        std::array<std::array<float, numModeControls>, numModes> modes {};
+    };
+
+    ControlValues nextControlValues() noexcept
+    {
+        ControlValues values;
+
+        for (size_t k = 0; k < controls.size(); ++k)
+            values.controls[k] = controls[k].next();
+
+        for (size_t m = 0; m < modeSmoothers.size(); ++m)
+            for (size_t k = 0; k < modeSmoothers[m].size(); ++k)
+                values.modes[m][k] = modeSmoothers[m][k].next();
+
+        return values;
+    }
+
+    bool smoothersAtRest() const noexcept
+    {
+        for (const auto& smoother : controls)
+            if (smoother.remaining > 0)
+                return false;
+
+        for (const auto& mode : modeSmoothers)
+            for (const auto& smoother : mode)
+                if (smoother.remaining > 0)
+                    return false;
+
+        return true;
     }
 
     //==============================================================================

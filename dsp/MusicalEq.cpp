@@ -193,6 +193,16 @@ public:
             s2 = Double2 {};
         }
 
+        /** True when the section passes its input through exactly and keeps a zero state:
+            identity coefficients (y = 1 * x + 0, new states 0 * x - 0 * y + 0) on a cleared
+            state. Skipping such a section changes nothing; one that still holds state after its
+            coefficients became the identity runs until the state has drained (two samples). */
+        bool isAtRest() const noexcept
+        {
+            return b0 == 1.0 && b1 == 0.0 && b2 == 0.0 && a1 == 0.0 && a2 == 0.0
+                && s1[0] == 0.0 && s1[1] == 0.0 && s2[0] == 0.0 && s2[1] == 0.0;
+        }
+
         // Inputs are always finite: the cascade's input is sanitised and every section
         // outputs a finite float.
         float process (size_t ch, float input) noexcept
@@ -285,28 +295,45 @@ public:
             }
         }
 
-        /** Runs the cascade in place over n stereo frames. */
+        /** Picks the sections of the next run: the active ones that are not at rest. Returns
+            false when none is left, so the cascade is the identity for this run. */
+        bool collectRunning() noexcept
+        {
+            numRunning = 0;
+
+            for (int k = 0; k < numActive; ++k)
+                if (! sections[order[(size_t) k]].isAtRest())
+                    running[(size_t) numRunning++] = order[(size_t) k];
+
+            return numRunning > 0;
+        }
+
+        /** Runs the collected sections in place over n stereo frames. */
         void process (Float2* frames, int n) noexcept
         {
             processGroups ([frames] (Section& s, int m) { frames[m] = s.process (frames[m]); }, n);
         }
 
-        /** Runs the cascade in place over lane 0 of n frames, with the states of channel ch. */
+        /** Runs the collected sections in place over lane 0 of n frames, with the states of
+            channel ch. */
         void process (size_t ch, Float2* frames, int n) noexcept
         {
             processGroups ([ch, frames] (Section& s, int m) { frames[m][0] = s.process (ch, frames[m][0]); }, n);
         }
 
     private:
+        std::array<std::uint8_t, numSections> running {};
+        int numRunning = 0;
+
         template <typename Step>
         void processGroups (Step&& step, int n) noexcept
         {
             int k = 0;
-            for (; k + 4 <= numActive; k += 4)
+            for (; k + 4 <= numRunning; k += 4)
                 processGroup<4> (k, step, n);
-            for (; k + 2 <= numActive; k += 2)
+            for (; k + 2 <= numRunning; k += 2)
                 processGroup<2> (k, step, n);
-            for (; k < numActive; ++k)
+            for (; k < numRunning; ++k)
                 processGroup<1> (k, step, n);
         }
 
@@ -319,7 +346,7 @@ public:
         {
             std::array<Section*, static_cast<size_t> (G)> group;
             for (int j = 0; j < G; ++j)
-                group[(size_t) j] = &sections[order[(size_t) (first + j)]];
+                group[(size_t) j] = &sections[running[(size_t) (first + j)]];
 
             for (int i = 0; i < n + G - 1; ++i)
             {
@@ -589,6 +616,17 @@ public:
                 dryRun[(size_t) i][c] = std::isfinite (x) ? x : 0.0f;
             }
 
+        const auto currentRuns = current.collectRunning();
+        const auto incomingRuns = transitioning && incoming.collectRunning();
+
+        // With every section at rest (a flat EQ) both cascades give their input back exactly,
+        // and so does the mix below: the input is the output.
+        if (! currentRuns && ! incomingRuns)
+        {
+            passRunThrough (io, position, length);
+            return;
+        }
+
         if (io.count > 0)
         {
             std::copy (dryRun.begin(), dryRun.begin() + length, currentRun.begin());
@@ -631,6 +669,27 @@ public:
         }
 
         // The run ends on the crossfade's last sample, if it ends at all.
+        if (transitioning && ! transitionRamp.isMoving())
+            finishModeTransition();
+    }
+
+    /** A run through cascades that are the identity: the ramps step as in processRun, the
+        sanitised input is the output. */
+    void passRunThrough (const Channels& io, int position, int length) noexcept
+    {
+        for (int c = 0; c < io.count; ++c)
+            for (int i = 0; i < length; ++i)
+                io.data[(size_t) c][position + i] = dryRun[(size_t) i][c];
+
+        for (int i = 0; i < length; ++i)
+        {
+            activityRamp.next();
+            bypassRamp.next();
+
+            if (transitioning)
+                transitionRamp.next();
+        }
+
         if (transitioning && ! transitionRamp.isMoving())
             finishModeTransition();
     }
