@@ -103,11 +103,7 @@ void OversampledStage::prepare (int numChannels, int maximumBlockSize)
     channels = numChannels;
     maximumBlock = maximumBlockSize;
 
-    using Oversampler = juce::dsp::Oversampling<float>;
-    oversampler = std::make_unique<Oversampler> (static_cast<size_t> (channels), 1,
-                                                 Oversampler::filterHalfBandFIREquiripple, true, true);
-    oversampler->setUsingIntegerLatency (true);
-    oversampler->initProcessing (static_cast<size_t> (maximumBlock));
+    oversampler.prepare (channels, maximumBlock);
 
     engineBuffer.setSize (channels, maximumBlock);
     controlRing.assign (controlDelay, 0.0f);
@@ -116,8 +112,7 @@ void OversampledStage::prepare (int numChannels, int maximumBlockSize)
 
 void OversampledStage::reset() noexcept
 {
-    if (oversampler != nullptr)
-        oversampler->reset();
+    oversampler.reset();
 
     engineBuffer.clear();
     std::fill (controlRing.begin(), controlRing.end(), 0.0f);
@@ -127,7 +122,7 @@ void OversampledStage::reset() noexcept
 
 int OversampledStage::getLatencySamples() const noexcept
 {
-    return oversampler != nullptr ? static_cast<int> (std::lround (oversampler->getLatencyInSamples())) : 0;
+    return oversampler.getLatencySamples();
 }
 
 juce::dsp::AudioBlock<float> OversampledStage::upsample (const juce::AudioBuffer<float>& input, int activeChannels,
@@ -145,7 +140,7 @@ juce::dsp::AudioBlock<float> OversampledStage::upsample (const juce::AudioBuffer
 
     const juce::dsp::AudioBlock<const float> block (
         engineBuffer.getArrayOfReadPointers(), static_cast<size_t> (channels), 0, static_cast<size_t> (numSamples));
-    return oversampler->processSamplesUp (block);
+    return oversampler.processSamplesUp (block);
 }
 
 void OversampledStage::fillControl (const float* gainReductionDb, int numSamples, int numOversampled) noexcept
@@ -167,7 +162,7 @@ void OversampledStage::downsample (juce::AudioBuffer<float>& output, int activeC
 {
     juce::dsp::AudioBlock<float> block (output.getArrayOfWritePointers(), static_cast<size_t> (channels), 0,
                                         static_cast<size_t> (numSamples));
-    oversampler->processSamplesDown (block);
+    oversampler.processSamplesDown (block);
 
     for (int c = 0; c < std::min (channels, activeChannels); ++c)
     {

@@ -1,5 +1,6 @@
 #include "dsp/ToneSaturation.h"
 
+#include "dsp/HalfBandOversampler.h"
 #include "dsp/NearlyEqual.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -195,11 +196,8 @@ public:
         channels = numChannels < 2 ? 1 : 2;
         maximumBlock = std::max (1, maximumBlockSize);
 
-        using Oversampler = juce::dsp::Oversampling<float>;
-        oversampler = std::make_unique<Oversampler> (2, 1, Oversampler::filterHalfBandFIREquiripple, true, false);
-        oversampler->setUsingIntegerLatency (true);
-        oversampler->initProcessing ((size_t) maximumBlock);
-        latency = std::max (0, juce::roundToInt (oversampler->getLatencyInSamples()));
+        oversampler.prepare (2, maximumBlock);
+        latency = std::max (0, oversampler.getLatencySamples());
 
         for (auto& line : dryLines)
             line.assign ((size_t) latency + 1, 0.0f);
@@ -214,6 +212,7 @@ public:
         characterRamp.length = (int) std::floor (0.03 * oversampledRate);
 
         computeCoefficients();
+        prepared = true;
         reset();
     }
 
@@ -221,8 +220,7 @@ public:
     {
         primed = false;
 
-        if (oversampler != nullptr)
-            oversampler->reset();
+        oversampler.reset();
 
         for (auto& line : dryLines)
             std::fill (line.begin(), line.end(), 0.0f);
@@ -239,7 +237,7 @@ public:
 
     void process (float* const* io, int numChannels, int numSamples) noexcept
     {
-        if (numSamples <= 0 || numChannels <= 0 || oversampler == nullptr || numSamples > maximumBlock)
+        if (numSamples <= 0 || numChannels <= 0 || ! prepared || numSamples > maximumBlock)
             return;
 
         const auto numToProcess = std::min (numChannels, 2);
@@ -260,19 +258,19 @@ public:
             // The wet path restarts from silence; the dry path kept running, so the fade-in
             // from the active ramp hides the restart.
             wasInactive = false;
-            oversampler->reset();
+            oversampler.reset();
             clearProcessingState();
         }
 
         writeDry (io, numToProcess, numSamples);
         applyTilt (io, numToProcess, numSamples);
 
-        const auto upsampled = oversampler->processSamplesUp (
+        const auto upsampled = oversampler.processSamplesUp (
             juce::dsp::AudioBlock<const float> (io, (size_t) numToProcess, (size_t) numSamples));
         runDriveRoad (upsampled, numToProcess);
 
         juce::dsp::AudioBlock<float> outputBlock (io, (size_t) numToProcess, (size_t) numSamples);
-        oversampler->processSamplesDown (outputBlock);
+        oversampler.processSamplesDown (outputBlock);
 
         crossfadeWithDry (io, numToProcess, numSamples);
     }
@@ -597,7 +595,8 @@ private:
     float hotStartDb;
 
     ToneSaturationParameters parameters;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    HalfBandOversampler oversampler;
+    bool prepared = false;
 
     std::array<std::vector<float>, 2> dryLines;
     int dryWritePosition = 0;
