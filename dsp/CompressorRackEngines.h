@@ -175,11 +175,6 @@ struct FetCell
 {
     void reset() noexcept;
 
-    /** Completes one oversampled sample x whose divider node has settled at v (see the engine),
-        with gate control ctl, table correction, modulation depth (0..1) and gain reduction g in
-        dB: updates the memories and returns the output. */
-    float finish (float x, float v, float ctl, float correction, float depth, float g) noexcept;
-
     DcBlocker dc;
     float s1 = 0.0f, s2 = 0.0f;
     double s3 = 0.0;
