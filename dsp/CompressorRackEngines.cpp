@@ -405,6 +405,12 @@ void TubeEngine::process (const juce::AudioBuffer<float>& input, int activeChann
     auto g = -1.0f, gain = 1.0f, depth = 0.0f, bias = 0.0f, restOutput = 0.0f, drive = 0.0f, norm = 1.0f,
          blockedShare = 0.0f;
 
+    struct
+    {
+        Floats x1, y1;
+    } blockers { { dcBlockers[0].x1, dcBlockers[1].x1 }, { dcBlockers[0].y1, dcBlockers[1].y1 } };
+    const auto dcCoefficient = dcBlockers[0].coefficient;
+
     for (int n = 0; n < numOversampled; ++n)
     {
         if (const auto next = sanitiseReduction (stage.control[(size_t) n]); next != g)
@@ -420,27 +426,37 @@ void TubeEngine::process (const juce::AudioBuffer<float>& input, int activeChann
             blockedShare = std::min (2.0f * g, 1.0f);
         }
 
-        if (g < idleGainReductionDb)
-        {
-            // Idle, the audio passes untouched while the blockers keep tracking it.
-            for (int c = 0; c < numChannels; ++c)
-            {
-                auto& sample = data[(size_t) c][n];
-                sample = sanitiseSample (sample);
-                dcBlockers[(size_t) c].process (sample);
-            }
+        // The channels run side by side in lanes, as in the FET engine; only tanh goes lane by lane.
+        const auto x = sanitiseSamples (Floats { data[0][n], data[1][n] });
+        auto o = x;
 
-            continue;
+        if (g >= idleGainReductionDb)
+        {
+            const auto w = x * gain;
+            auto curve = drive * w + bias;
+
+            for (int c = 0; c < numChannels; ++c)
+                curve[c] = std::tanh (curve[c]);
+
+            o = w + ((curve - restOutput) / norm - w) * depth;
         }
+
+        auto blocked = dcCoefficient * blockers.y1 + (o - blockers.x1);
+        blocked = lanes::select (lanes::isFinite (blocked), blocked, Floats {});
+        blockers.x1 = o;
+        blockers.y1 = blocked;
+
+        // Idle, the audio passes untouched while the blockers keep tracking it.
+        const auto y = g < idleGainReductionDb ? x : sanitiseSamples (o + (blocked - o) * blockedShare);
 
         for (int c = 0; c < numChannels; ++c)
-        {
-            auto& sample = data[(size_t) c][n];
-            const auto w = sanitiseSample (sample) * gain;
-            const auto o = w + ((std::tanh (drive * w + bias) - restOutput) / norm - w) * depth;
-            const auto blocked = dcBlockers[(size_t) c].process (o);
-            sample = sanitiseSample (o + (blocked - o) * blockedShare);
-        }
+            data[(size_t) c][n] = y[c];
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        dcBlockers[(size_t) c].x1 = blockers.x1[c];
+        dcBlockers[(size_t) c].y1 = blockers.y1[c];
     }
 
     stage.downsample (output, activeChannels, numSamples);
