@@ -532,8 +532,11 @@ private:
         const auto a = v * k.hotGain;
         auto curve = a;
 
-        for (int c = 0; c < numChannels; ++c)
-            curve[c] = std::tanh (a[c]);
+        // At a drive of 0 the compensation is 0 and the odd term (finite, whatever it is) ends
+        // as +0 in the core, so tanh can be skipped without changing a bit.
+        if (k.compensation != 0.0f)
+            for (int c = 0; c < numChannels; ++c)
+                curve[c] = std::tanh (a[c]);
 
         const auto odd = curve - a;
         const auto even = (v * v - st.s5) * k.hotGain * k.even;
