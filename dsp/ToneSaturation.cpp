@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -607,14 +609,27 @@ private:
         for (int start = 0; start < numOversampled; start += driveControlBlock)
         {
             const auto count = std::min (driveControlBlock, numOversampled - start);
-            const auto constants = computeDriveConstants (driveRamp.advance (count), characterRamp.advance (count));
+            const auto driveDb = driveRamp.advance (count);
+            const auto character = characterRamp.advance (count);
+
+            // The constants are a pure function of drive and character (compared bit for bit),
+            // which rest most of the time.
+            if (std::bit_cast<std::uint32_t> (driveDb) != std::bit_cast<std::uint32_t> (constantsDriveDb)
+                || std::bit_cast<std::uint32_t> (character) != std::bit_cast<std::uint32_t> (constantsCharacter))
+            {
+                constants = computeDriveConstants (driveDb, character);
+                constantsDriveDb = driveDb;
+                constantsCharacter = character;
+            }
+
+            const auto k = constants;
 
             for (int n = start; n < start + count; ++n)
             {
                 // With one channel, it is also the analysis' second input.
                 const auto x = boundToCeiling (Floats { left[n], right[n] });
-                const auto biasAndGate = analyse (x, shared, followerRates, co, constants);
-                const auto y = saturate (x, numChannels, biasAndGate, state, co, constants);
+                const auto biasAndGate = analyse (x, shared, followerRates, co, k);
+                const auto y = saturate (x, numChannels, biasAndGate, state, co, k);
                 left[n] = y[0];
 
                 if (numChannels > 1)
@@ -672,6 +687,12 @@ private:
 
     SharedAnalysis analysis;
     std::array<ChannelState, 2> channelStates;
+
+    /** The drive road's constants and the drive and character they were computed for (NaN:
+        none yet). */
+    DriveConstants constants;
+    float constantsDriveDb = std::numeric_limits<float>::quiet_NaN();
+    float constantsCharacter = std::numeric_limits<float>::quiet_NaN();
     Coefficients coefficients;
 
     bool wasInactive = false;
