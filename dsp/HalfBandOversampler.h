@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
+
+namespace slvx4820::dsp
+{
+
+//==============================================================================
+/**
+    A 2x oversampler with the half-band filters of JUCE's maximum-quality equiripple FIR stage
+    (juce::dsp::Oversampling with one filterHalfBandFIREquiripple stage): the same coefficients,
+    summed in the same order, so it gives the same samples and the same latency.
+
+    JUCE's stage shifts its whole filter state by one step for every sample. This one appends
+    each block to a short history and keeps the history between blocks, so every output is a
+    sum over a contiguous window that several outputs can compute side by side.
+
+    Like JUCE's, processSamplesUp returns a block of all prepared channels, of which the first
+    input channels hold new samples; the caller may rewrite it in place before processSamplesDown
+    reads it back. prepare allocates; nothing else does.
+*/
+class HalfBandOversampler
+{
+public:
+    //==============================================================================
+    /** Designs the filters and sizes every buffer, then resets. May be called again (not
+        during processing).
+
+        @param numChannels       channels (at least 1)
+        @param maximumBlockSize  the most base-rate samples per call (at least 1)
+    */
+    void prepare (int numChannels, int maximumBlockSize);
+
+    /** Clears the filter histories. */
+    void reset() noexcept;
+
+    /** The delay of an up- and down-sampling round trip in base-rate samples (0 before prepare). */
+    int getLatencySamples() const noexcept { return latencySamples; }
+
+    //==============================================================================
+    /** Up-samples the input's channels (at most the prepared count, at most the prepared
+        maximum of samples) and returns the oversampled block: all prepared channels, twice
+        the input's samples. Nothing happens before prepare (an empty block is returned).
+    */
+    juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept;
+
+    /** Down-samples the oversampled block into the output's channels and samples. */
+    void processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept;
+
+private:
+    //==============================================================================
+    /** One half-band filter, kept as what the symmetric sums need. */
+    struct HalfBandFilter
+    {
+        void design (float normalisedTransitionWidth, float stopbandAmplitudeDb);
+
+        /** The outer taps: coefficient 2j for each j with 2j below the centre. */
+        std::vector<float> outerTaps;
+        /** The centre coefficient (0.5) and its index, which is also the span of the window. */
+        float centreTap = 0.0f;
+        int span = 0;
+        int order = 0;
+    };
+
+    struct ChannelState
+    {
+        std::vector<float> upHistory, downEvenHistory, downOddHistory, oversampled;
+    };
+
+    //==============================================================================
+    HalfBandFilter upFilter, downFilter;
+    std::vector<ChannelState> channelStates;
+    std::vector<float*> oversampledPointers;
+    std::vector<float> scratch;
+    int maximumBlock = 0;
+    int latencySamples = 0;
+    /** Down-sampling delays the odd phase by this many base-rate samples. */
+    int oddPhaseDelay = 0;
+};
+
+} // namespace slvx4820::dsp
