@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -86,14 +87,19 @@ inline double usableThresholdDb (double thresholdDb) noexcept
 // The two key channels side by side, with the same IEEE double arithmetic per lane as one
 // channel alone (GCC and Clang vector extensions; SSE2 on every x86-64).
 using Double2 = double __attribute__ ((vector_size (2 * sizeof (double))));
-using Mask2 = long long __attribute__ ((vector_size (2 * sizeof (long long))));
+using Mask2 = decltype (Double2 {} < Double2 {}); // all ones where a comparison holds
 
 inline Double2 splat (double x) noexcept { return Double2 { x, x }; }
 
 /** Lane by lane: mask ? a : b. */
 inline Double2 select (Mask2 mask, Double2 a, Double2 b) noexcept
 {
+#if defined(__SSE2__)
+    const auto m = (__m128d) mask;
+    return (Double2) _mm_or_pd (_mm_and_pd (m, (__m128d) a), _mm_andnot_pd (m, (__m128d) b));
+#else
     return (Double2) ((mask & (Mask2) a) | (~mask & (Mask2) b));
+#endif
 }
 
 /** std::max lane by lane (b when a < b, else a); maxpd (b, a) is exactly that. */
@@ -130,8 +136,9 @@ inline Double2 sqrt2 (Double2 x) noexcept
 /** A mean square that is not finite or below 0 restarts from 0, lane by lane. */
 inline Double2 usableMeanSquare (Double2 x) noexcept
 {
-    // x - x is 0 only for finite x.
-    return select ((x - x == 0.0) & (x >= 0.0), x, splat (0.0));
+    // Not NaN, not infinite, not negative: within 0..the largest double.
+    const auto usable = (x >= 0.0) & (x <= std::numeric_limits<double>::max());
+    return (Double2) ((Mask2) x & usable);
 }
 
 /** Level in dB of linear detector values, four at a time: 20 log10 (x) with a floor of -120 dB,
