@@ -416,7 +416,16 @@ void GateExpander::process (float* const* channels, int numChannelsGiven, int nu
 
         float floorGain;
 
-        if (expander)
+        // Fully open with the level clearly above, either envelope would leave everything as it
+        // is (the expander re-arms a hold that is already full): only the floor is needed.
+        const auto restsOpen = detector >= clearlyAbove && state == open && envelope == 1.0f
+                            && (! expander || holdCounter == holdSamples);
+
+        if (restsOpen)
+        {
+            floorGain = floorGainForRange (rangeDb);
+        }
+        else if (expander)
         {
             floorGain = processExpanderEnvelope (levelDb, thresholdDb, rangeDb);
         }
