@@ -178,6 +178,10 @@ public:
         double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
         Double2 s1 {}, s2 {};
 
+        // The coefficients once more, in both lanes, so that the stereo step need not spread
+        // them for every sample.
+        Double2 pairB0 { 1.0, 1.0 }, pairB1 {}, pairB2 {}, pairA1 {}, pairA2 {};
+
         void setCoefficients (const BiquadCoefficients& c) noexcept
         {
             b0 = c.b0;
@@ -185,6 +189,11 @@ public:
             b2 = c.b2;
             a1 = c.a1;
             a2 = c.a2;
+            pairB0 = Double2 { b0, b0 };
+            pairB1 = Double2 { b1, b1 };
+            pairB2 = Double2 { b2, b2 };
+            pairA1 = Double2 { a1, a1 };
+            pairA2 = Double2 { a2, a2 };
         }
 
         void clearState() noexcept
@@ -224,9 +233,9 @@ public:
         Float2 process (Float2 input) noexcept
         {
             const auto x = __builtin_convertvector (input, Double2);
-            const auto y = b0 * x + s1;
-            s1 = b1 * x - a1 * y + s2;
-            s2 = b2 * x - a2 * y;
+            const auto y = pairB0 * x + s1;
+            s1 = pairB1 * x - pairA1 * y + s2;
+            s2 = pairB2 * x - pairA2 * y;
 
             // x - x is 0 only for finite x.
             const auto fine = (y <= maxFloat) & (y >= -maxFloat) & (s1 - s1 == 0.0) & (s2 - s2 == 0.0);
