@@ -200,6 +200,14 @@ inline std::array<double, 4> levelsDb (const std::array<double, 4>& linear, doub
     return result;
 }
 
+/** a where the condition holds, else b, picked by index rather than by a branch: the attack or
+    release choices follow the signal from sample to sample, which no branch predictor guesses. */
+inline double choose (bool condition, double a, double b) noexcept
+{
+    const std::array<double, 2> options { b, a };
+    return options[static_cast<size_t> (condition)];
+}
+
 /** A one-pole coefficient that is only worked out again when its time changes: most times only
     move while a control glides. */
 struct CachedCoefficient
@@ -867,9 +875,9 @@ struct CompressorRack::Impl
         const auto attack = static_cast<double> (attackMs);
         const auto release = static_cast<double> (releaseMs);
 
-        const auto envelopeCoefficient = d.envelope < level
-                                           ? d.envelopeAttack.get (std::max (0.42 * attack, 0.01), detectorRate)
-                                           : d.envelopeRelease.get (std::max (0.48 * release, 12.0), detectorRate);
+        const auto envelopeCoefficient = choose (d.envelope < level,
+                                                 d.envelopeAttack.get (std::max (0.42 * attack, 0.01), detectorRate),
+                                                 d.envelopeRelease.get (std::max (0.48 * release, 12.0), detectorRate));
         d.envelope = envelopeCoefficient * d.envelope + (1.0 - envelopeCoefficient) * level;
         return d.envelope;
     }
@@ -1033,15 +1041,13 @@ struct CompressorRack::Impl
             }
         }
 
-        auto fastCoefficient = baseRate.ms60;
-
-        if (level > d.fastEnvelope)
-            fastCoefficient = d.attack.get (static_cast<double> (attackMs), detectorRate);
-        else if (! autoRelease)
-            fastCoefficient = d.release.get (static_cast<double> (releaseMs), detectorRate);
+        const auto releaseCoefficient =
+            autoRelease ? baseRate.ms60 : d.release.get (static_cast<double> (releaseMs), detectorRate);
+        const auto fastCoefficient =
+            choose (level > d.fastEnvelope, d.attack.get (static_cast<double> (attackMs), detectorRate), releaseCoefficient);
         d.fastEnvelope = fastCoefficient * d.fastEnvelope + (1.0 - fastCoefficient) * level;
 
-        const auto slowCoefficient = level > d.slowEnvelope ? baseRate.ms250 : baseRate.ms1200;
+        const auto slowCoefficient = choose (level > d.slowEnvelope, baseRate.ms250, baseRate.ms1200);
         d.slowEnvelope = slowCoefficient * d.slowEnvelope + (1.0 - slowCoefficient) * level;
 
         const auto detected = autoRelease ? std::max (0.94 * d.slowEnvelope, d.fastEnvelope) : d.fastEnvelope;

@@ -402,7 +402,9 @@ void GateExpander::process (float* const* channels, int numChannelsGiven, int nu
             peak = std::max (peak, std::abs (key));
         }
 
-        const auto coefficient = peak > detector ? detectorAttackCoefficient : detectorReleaseCoefficient;
+        // Picked by index, not by a branch: with noise the choice flips at random.
+        const std::array<float, 2> coefficients { detectorReleaseCoefficient, detectorAttackCoefficient };
+        const auto coefficient = coefficients[static_cast<size_t> (peak > detector)];
         detector += (peak - detector) * coefficient;
 
         if (! std::isfinite (detector))
