@@ -141,6 +141,14 @@ inline Double2 usableMeanSquare (Double2 x) noexcept
     return (Double2) ((Mask2) x & usable);
 }
 
+/** a where the condition holds, else b, picked by index rather than by a branch: the attack or
+    release choices follow the signal from sample to sample, which no branch predictor guesses. */
+inline double choose (bool condition, double a, double b) noexcept
+{
+    const std::array<double, 2> options { b, a };
+    return options[static_cast<size_t> (condition)];
+}
+
 /** Level in dB of linear detector values, four at a time: 20 log10 (x) with a floor of -120 dB,
     or silentDb where x is not above 1e-6 or not finite. The reading is a float log2 (it needs no
     more precision than that, only the detector states do): the mantissa is folded into
@@ -159,17 +167,14 @@ inline std::array<double, 4> levelsDb (const std::array<double, 4>& linear, doub
         usable[i] = linear[i] > 1.0e-6 && std::isfinite (x); // above 1e-6 a float is normal
 
         const auto bits = std::bit_cast<std::uint32_t> (usable[i] ? x : 1.0f);
-        auto exponent = static_cast<int> (bits >> 23) - 127;
-        auto mantissa = static_cast<double> (std::bit_cast<float> ((bits & 0x007fffffu) | 0x3f800000u));
+        const auto mantissa = static_cast<double> (std::bit_cast<float> ((bits & 0x007fffffu) | 0x3f800000u));
 
-        if (mantissa > 1.4142135623730951)
-        {
-            mantissa *= 0.5;
-            ++exponent;
-        }
+        // Halved above sqrt(2) (exactly), chosen without a branch: the levels fall either side.
+        const auto fold = mantissa > 1.4142135623730951;
+        const auto exponent = static_cast<int> (bits >> 23) - 127 + static_cast<int> (fold);
 
         exponents[i / 2][i % 2] = static_cast<double> (exponent);
-        mantissas[i / 2][i % 2] = mantissa;
+        mantissas[i / 2][i % 2] = mantissa * choose (fold, 0.5, 1.0);
     }
 
     std::array<double, 4> result {};
@@ -198,14 +203,6 @@ inline std::array<double, 4> levelsDb (const std::array<double, 4>& linear, doub
     }
 
     return result;
-}
-
-/** a where the condition holds, else b, picked by index rather than by a branch: the attack or
-    release choices follow the signal from sample to sample, which no branch predictor guesses. */
-inline double choose (bool condition, double a, double b) noexcept
-{
-    const std::array<double, 2> options { b, a };
-    return options[static_cast<size_t> (condition)];
 }
 
 /** A one-pole coefficient that is only worked out again when its time changes: most times only
