@@ -29,6 +29,7 @@ namespace
     // one channel alone (GCC and Clang vector extensions: SSE2 on x86-64, NEON on arm64).
     using Double2 = double __attribute__ ((vector_size (2 * sizeof (double))));
     using Float2 = float __attribute__ ((vector_size (2 * sizeof (float))));
+    using Mask2 = decltype (Double2 {} < Double2 {}); // all ones where a comparison holds
 
     struct SanitisedBand
     {
@@ -254,6 +255,27 @@ public:
             }
             return output;
         }
+
+        /** The stereo step without that check, for a run that is checked as a whole: marks the
+            lanes whose output is out of the float range or not a number. A state that goes bad
+            shows in the output within two steps, or in stateIsFinite at the end of the run. */
+        Float2 processUnchecked (Float2 input, Mask2& outOfRange) noexcept
+        {
+            const auto x = __builtin_convertvector (input, Double2);
+            const auto y = pairB0 * x + s1;
+            s1 = pairB1 * x - pairA1 * y + s2;
+            s2 = pairB2 * x - pairA2 * y;
+
+            const auto magnitude = (Double2) ((Mask2) y & ~(Mask2) Double2 { -0.0, -0.0 });
+            outOfRange |= ~(magnitude <= maxFloat);
+            return __builtin_convertvector (y, Float2);
+        }
+
+        bool stateIsFinite() const noexcept
+        {
+            const auto finite = (s1 - s1 == 0.0) & (s2 - s2 == 0.0); // x - x is 0 only for finite x
+            return finite[0] && finite[1];
+        }
     };
 
     /** The channels one call processes: buffers with their channel (state) index. */
@@ -320,6 +342,36 @@ public:
         /** Runs the collected sections in place over n stereo frames. */
         void process (Float2* frames, int n) noexcept
         {
+            // A section that blows up is cleared on the very sample it does so. That never
+            // happens with sane coefficients, so a run goes first without the per-sample check;
+            // only if anything went out of range is it run again, checked, from where it began.
+            if (n >= minimumUncheckedRun)
+            {
+                std::copy (frames, frames + n, runInput.begin());
+
+                for (int k = 0; k < numRunning; ++k)
+                    runStates[(size_t) k] = { sections[running[(size_t) k]].s1, sections[running[(size_t) k]].s2 };
+
+                Mask2 outOfRange {};
+                processGroups ([frames, &outOfRange] (Section& s, int m) { frames[m] = s.processUnchecked (frames[m], outOfRange); }, n);
+
+                auto fine = ! (outOfRange[0] || outOfRange[1]);
+
+                for (int k = 0; k < numRunning; ++k)
+                    fine = fine && sections[running[(size_t) k]].stateIsFinite();
+
+                if (fine) [[likely]]
+                    return;
+
+                std::copy (runInput.begin(), runInput.begin() + n, frames);
+
+                for (int k = 0; k < numRunning; ++k)
+                {
+                    sections[running[(size_t) k]].s1 = runStates[(size_t) k][0];
+                    sections[running[(size_t) k]].s2 = runStates[(size_t) k][1];
+                }
+            }
+
             processGroups ([frames] (Section& s, int m) { frames[m] = s.process (frames[m]); }, n);
         }
 
@@ -331,8 +383,14 @@ public:
         }
 
     private:
+        static constexpr int minimumUncheckedRun = 16;
+
         std::array<std::uint8_t, numSections> running {};
         int numRunning = 0;
+
+        // What a run without checks started from, to run it again with them.
+        std::array<Float2, maxRunLength> runInput {};
+        std::array<std::array<Double2, 2>, numSections> runStates {};
 
         template <typename Step>
         void processGroups (Step&& step, int n) noexcept
