@@ -57,14 +57,22 @@ void chain (benchmark::State& state)
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor->prepareToPlay (sampleRate, blockSize);
 
-    juce::AudioBuffer<float> block (2, blockSize);
+    // Every block starts from the same noise: processed in place and fed back, the signal would
+    // drift with the settings (quieter under compression, unchanged when bypassed).
+    juce::AudioBuffer<float> noise (2, blockSize), block (2, blockSize);
     juce::MidiBuffer midi;
     juce::Random random (1);
-    fillNoise (block, random);
+    fillNoise (noise, random);
+
+    const auto processNoise = [&]
+    {
+        block.makeCopyOf (noise, true);
+        processor->processBlock (block, midi);
+    };
 
     // Settle ramps and detectors for one second.
     for (int done = 0; done < (int) sampleRate; done += blockSize)
-        processor->processBlock (block, midi);
+        processNoise();
 
     int counter = 0;
     const auto switchEvery = std::max (1, (int) (0.05 * sampleRate) / blockSize); // longer than a crossfade
@@ -81,7 +89,7 @@ void chain (benchmark::State& state)
             set (*processor, "eq.air.amountDb", step > 0 ? -6.0f : 6.0f);
         }
 
-        processor->processBlock (block, midi);
+        processNoise();
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
 
