@@ -8,59 +8,55 @@ namespace slvx4820::dsp
 namespace
 {
 
-/** Four floats processed as one: SSE2 on every x86-64 CPU. */
+/** Four floats worked on as one: SSE2, which every x86-64 CPU has. */
 using FourFloats = float __attribute__ ((vector_size (16)));
-
-template <typename Lanes>
-Lanes loadLanes (const float* source) noexcept
-{
-    Lanes lanes;
-    std::memcpy (&lanes, source, sizeof (lanes));
-    return lanes;
-}
-
-template <typename Lanes>
-void storeLanes (float* destination, Lanes lanes) noexcept
-{
-    std::memcpy (destination, &lanes, sizeof (lanes));
-}
+/** Eight floats worked on as one: AVX, used only where the CPU has it. */
+using EightFloats = float __attribute__ ((vector_size (32)));
 
 /** The symmetric sums of `groups` groups of consecutive outputs at once (a group is one float
     or one vector of floats; several groups keep the adder busy). Each output is summed exactly
-    as JUCE's stage does it, tap by tap from the outside in, so the result is the same float. */
+    as JUCE's stage does it, tap by tap from the outside in, so the result is the same float.
+    Vectors only live inside (no vector arguments or results), so the body compiles for
+    whichever instruction set its caller is built for. */
 template <typename Lanes, int groups>
-void symmetricSumGroups (const float* window, int span, const std::vector<float>& taps, float* out) noexcept
+[[gnu::always_inline]] inline void symmetricSumGroups (const float* window, int span, const float* taps, int numTaps,
+                                                       float* out) noexcept
 {
     constexpr int width = static_cast<int> (sizeof (Lanes) / sizeof (float));
     Lanes sums[groups] {};
 
-    for (int j = 0; j < static_cast<int> (taps.size()); ++j)
+    for (int j = 0; j < numTaps; ++j)
     {
-        const auto tap = taps[(size_t) j];
-
         for (int g = 0; g < groups; ++g)
-            sums[g] += (loadLanes<Lanes> (window + g * width + j) + loadLanes<Lanes> (window + g * width + span - j)) * tap;
+        {
+            Lanes older, newer;
+            std::memcpy (&older, window + g * width + j, sizeof (Lanes));
+            std::memcpy (&newer, window + g * width + span - j, sizeof (Lanes));
+            sums[g] += (older + newer) * taps[j];
+        }
     }
 
     for (int g = 0; g < groups; ++g)
-        storeLanes (out + g * width, sums[g]);
+        std::memcpy (out + g * width, &sums[g], sizeof (Lanes));
 }
 
 /** out[i] = sum over j of (window[i + j] + window[i + span - j]) * taps[j], for i in 0..n-1:
     the half-band FIR's non-zero outer taps, whose window for output i starts at window[i]. */
-void symmetricSums (const float* window, int span, const std::vector<float>& taps, float* out, int n) noexcept
+template <typename Lanes>
+[[gnu::always_inline]] inline void symmetricSumsWith (const float* window, int span, const float* taps, int numTaps,
+                                                      float* out, int n) noexcept
 {
-    constexpr int width = 4;
+    constexpr int width = static_cast<int> (sizeof (Lanes) / sizeof (float));
     int i = 0;
 
     for (; i + 4 * width <= n; i += 4 * width)
-        symmetricSumGroups<FourFloats, 4> (window + i, span, taps, out + i);
+        symmetricSumGroups<Lanes, 4> (window + i, span, taps, numTaps, out + i);
 
     for (; i + width <= n; i += width)
-        symmetricSumGroups<FourFloats, 1> (window + i, span, taps, out + i);
+        symmetricSumGroups<Lanes, 1> (window + i, span, taps, numTaps, out + i);
 
     for (; i < n; ++i)
-        symmetricSumGroups<float, 1> (window + i, span, taps, out + i);
+        symmetricSumGroups<float, 1> (window + i, span, taps, numTaps, out + i);
 }
 
 /** Drops the oldest n samples of a history of `keep` samples followed by n new ones. */
@@ -70,6 +66,23 @@ void keepNewest (std::vector<float>& history, int keep, int n) noexcept
 }
 
 } // namespace
+
+//==============================================================================
+namespace halfband
+{
+void symmetricSumsSse2 (const float* window, int span, const float* taps, int numTaps, float* out, int n) noexcept
+{
+    symmetricSumsWith<FourFloats> (window, span, taps, numTaps, out, n);
+}
+
+[[gnu::target ("avx")]] void symmetricSumsAvx (const float* window, int span, const float* taps, int numTaps, float* out,
+                                               int n) noexcept
+{
+    symmetricSumsWith<EightFloats> (window, span, taps, numTaps, out, n);
+}
+
+bool cpuHasAvx() noexcept { return __builtin_cpu_supports ("avx"); }
+} // namespace halfband
 
 //==============================================================================
 void HalfBandOversampler::HalfBandFilter::design (float normalisedTransitionWidth, float stopbandAmplitudeDb)
@@ -105,6 +118,8 @@ void HalfBandOversampler::prepare (int numChannels, int maximumBlockSize)
     latencySamples = (upFilter.order + downFilter.order) / 4;
     oddPhaseDelay = (downFilter.order + 1) / 4 + 1;
 
+    // The widest kernel this CPU runs; both give the same floats.
+    symmetricSums = halfband::cpuHasAvx() ? halfband::symmetricSumsAvx : halfband::symmetricSumsSse2;
     maximumBlock = std::max (1, maximumBlockSize);
     const auto block = static_cast<size_t> (maximumBlock);
     channelStates.resize (static_cast<size_t> (std::max (1, numChannels)));
@@ -150,7 +165,7 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::
         for (int i = 0; i < n; ++i)
             history[span + i] = 2.0f * samples[i];
 
-        symmetricSums (history, span, upFilter.outerTaps, scratch.data(), n);
+        symmetricSums (history, span, upFilter.outerTaps.data(), static_cast<int> (upFilter.outerTaps.size()), scratch.data(), n);
 
         // The odd outputs are the centre tap alone, on the sample half a window back.
         const auto* centre = history + (span + 1) / 2;
@@ -189,7 +204,7 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& outp
         }
 
         auto* samples = output.getChannelPointer (c);
-        symmetricSums (even, span, downFilter.outerTaps, samples, n);
+        symmetricSums (even, span, downFilter.outerTaps.data(), static_cast<int> (downFilter.outerTaps.size()), samples, n);
 
         // The odd phase only meets the centre tap, added after the outer taps as in JUCE's stage.
         for (int i = 0; i < n; ++i)

@@ -8,6 +8,18 @@ namespace slvx4820::dsp
 {
 
 //==============================================================================
+namespace halfband
+{
+    /** The half-band filters' kernel: out[i] = the sum over j < numTaps of
+        (window[i + j] + window[i + span - j]) * taps[j], added up in increasing j, for i in
+        0..n-1. Every version gives the same floats; the AVX one may only run where cpuHasAvx().
+    */
+    void symmetricSumsSse2 (const float* window, int span, const float* taps, int numTaps, float* out, int n) noexcept;
+    void symmetricSumsAvx (const float* window, int span, const float* taps, int numTaps, float* out, int n) noexcept;
+    bool cpuHasAvx() noexcept;
+} // namespace halfband
+
+//==============================================================================
 /**
     A 2x oversampler with the half-band filters of JUCE's maximum-quality equiripple FIR stage
     (juce::dsp::Oversampling with one filterHalfBandFIREquiripple stage): the same coefficients,
@@ -71,6 +83,8 @@ private:
 
     //==============================================================================
     HalfBandFilter upFilter, downFilter;
+    /** The filter kernel for this CPU (chosen by prepare). */
+    void (*symmetricSums) (const float*, int, const float*, int, float*, int) noexcept = nullptr;
     std::vector<ChannelState> channelStates;
     std::vector<float*> oversampledPointers;
     std::vector<float> scratch;
