@@ -47,6 +47,7 @@ template <typename Lanes>
                                                       float* out, int n) noexcept
 {
     constexpr int width = static_cast<int> (sizeof (Lanes) / sizeof (float));
+    constexpr int narrowWidth = static_cast<int> (sizeof (FourFloats) / sizeof (float));
     int i = 0;
 
     for (; i + 4 * width <= n; i += 4 * width)
@@ -55,14 +56,12 @@ template <typename Lanes>
     for (; i + width <= n; i += width)
         symmetricSumGroups<Lanes, 1> (window + i, span, taps, numTaps, out + i);
 
+    // The rest of a short block, four at a time while it lasts.
+    for (; i + narrowWidth <= n; i += narrowWidth)
+        symmetricSumGroups<FourFloats, 1> (window + i, span, taps, numTaps, out + i);
+
     for (; i < n; ++i)
         symmetricSumGroups<float, 1> (window + i, span, taps, numTaps, out + i);
-}
-
-/** Drops the oldest n samples of a history of `keep` samples followed by n new ones. */
-void keepNewest (std::vector<float>& history, int keep, int n) noexcept
-{
-    std::memmove (history.data(), history.data() + n, sizeof (float) * (size_t) keep);
 }
 
 } // namespace
@@ -83,6 +82,33 @@ void symmetricSumsSse2 (const float* window, int span, const float* taps, int nu
 
 bool cpuHasAvx() noexcept { return __builtin_cpu_supports ("avx"); }
 } // namespace halfband
+
+//==============================================================================
+void HalfBandOversampler::History::prepare (int keepSamples, int maximumBlockSize)
+{
+    // Room for several short blocks, so that blocks of a few samples rarely move the history.
+    constexpr int minimumRoom = 512;
+    keep = keepSamples;
+    samples.assign (static_cast<size_t> (keep + std::max (maximumBlockSize, minimumRoom)), 0.0f);
+    start = 0;
+}
+
+void HalfBandOversampler::History::reset() noexcept
+{
+    std::fill (samples.begin(), samples.end(), 0.0f);
+    start = 0;
+}
+
+float* HalfBandOversampler::History::windowFor (int numNew) noexcept
+{
+    if (start + keep + numNew > static_cast<int> (samples.size()))
+    {
+        std::memmove (samples.data(), samples.data() + start, sizeof (float) * (size_t) keep);
+        start = 0;
+    }
+
+    return samples.data() + start;
+}
 
 //==============================================================================
 void HalfBandOversampler::HalfBandFilter::design (float normalisedTransitionWidth, float stopbandAmplitudeDb)
@@ -128,9 +154,9 @@ void HalfBandOversampler::prepare (int numChannels, int maximumBlockSize)
     for (size_t c = 0; c < channelStates.size(); ++c)
     {
         auto& state = channelStates[c];
-        state.upHistory.assign (static_cast<size_t> (upFilter.span) + block, 0.0f);
-        state.downEvenHistory.assign (static_cast<size_t> (downFilter.span) + block, 0.0f);
-        state.downOddHistory.assign (static_cast<size_t> (oddPhaseDelay) + block, 0.0f);
+        state.up.prepare (upFilter.span, maximumBlock);
+        state.downEven.prepare (downFilter.span, maximumBlock);
+        state.downOdd.prepare (oddPhaseDelay, maximumBlock);
         state.oversampled.assign (2 * block, 0.0f);
         oversampledPointers[c] = state.oversampled.data();
     }
@@ -141,8 +167,12 @@ void HalfBandOversampler::prepare (int numChannels, int maximumBlockSize)
 void HalfBandOversampler::reset() noexcept
 {
     for (auto& state : channelStates)
-        for (auto* history : { &state.upHistory, &state.downEvenHistory, &state.downOddHistory, &state.oversampled })
-            std::fill (history->begin(), history->end(), 0.0f);
+    {
+        for (auto* history : { &state.up, &state.downEven, &state.downOdd })
+            history->reset();
+
+        std::fill (state.oversampled.begin(), state.oversampled.end(), 0.0f);
+    }
 }
 
 //==============================================================================
@@ -159,7 +189,7 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::
     for (size_t c = 0; c < numChannels; ++c)
     {
         auto& state = channelStates[c];
-        auto* history = state.upHistory.data();
+        auto* history = state.up.windowFor (n);
         const auto* samples = input.getChannelPointer (c);
 
         for (int i = 0; i < n; ++i)
@@ -177,7 +207,7 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::
             oversampled[2 * i + 1] = centre[i] * upFilter.centreTap;
         }
 
-        keepNewest (state.upHistory, span, n);
+        state.up.advance (n);
     }
 
     return { oversampledPointers.data(), channelStates.size(), static_cast<size_t> (2 * n) };
@@ -193,8 +223,8 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& outp
     for (size_t c = 0; c < numChannels; ++c)
     {
         auto& state = channelStates[c];
-        auto* even = state.downEvenHistory.data();
-        auto* odd = state.downOddHistory.data();
+        auto* even = state.downEven.windowFor (n);
+        auto* odd = state.downOdd.windowFor (n);
         const auto* oversampled = state.oversampled.data();
 
         for (int i = 0; i < n; ++i)
@@ -210,8 +240,8 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& outp
         for (int i = 0; i < n; ++i)
             samples[i] += odd[i] * downFilter.centreTap;
 
-        keepNewest (state.downEvenHistory, span, n);
-        keepNewest (state.downOddHistory, oddPhaseDelay, n);
+        state.downEven.advance (n);
+        state.downOdd.advance (n);
     }
 }
 

@@ -26,8 +26,8 @@ namespace halfband
     summed in the same order, so it gives the same samples and the same latency.
 
     JUCE's stage shifts its whole filter state by one step for every sample. This one appends
-    each block to a short history and keeps the history between blocks, so every output is a
-    sum over a contiguous window that several outputs can compute side by side.
+    each block to a history, so every output is a sum over a contiguous window that several
+    outputs can compute side by side, and moves the history only when its room runs out.
 
     Like JUCE's, processSamplesUp returns a block of all prepared channels, of which the first
     input channels hold new samples; the caller may rewrite it in place before processSamplesDown
@@ -76,9 +76,28 @@ private:
         int order = 0;
     };
 
+    /** The last `keep` samples of a stream, followed by room for new ones. Blocks are appended;
+        only when the room runs out are the last `keep` samples moved back to the front. */
+    struct History
+    {
+        void prepare (int keepSamples, int maximumBlockSize);
+        void reset() noexcept;
+
+        /** Makes room for numNew samples and returns their window: `keep` samples of history,
+            then the place of the new ones. */
+        float* windowFor (int numNew) noexcept;
+
+        /** The numNew samples written into the window become history. */
+        void advance (int numNew) noexcept { start += numNew; }
+
+        std::vector<float> samples;
+        int keep = 0, start = 0;
+    };
+
     struct ChannelState
     {
-        std::vector<float> upHistory, downEvenHistory, downOddHistory, oversampled;
+        History up, downEven, downOdd;
+        std::vector<float> oversampled;
     };
 
     //==============================================================================
