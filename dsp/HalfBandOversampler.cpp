@@ -74,6 +74,7 @@ void symmetricSumsSse2 (const float* window, int span, const float* taps, int nu
     symmetricSumsWith<FourFloats> (window, span, taps, numTaps, out, n);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 [[gnu::target ("avx")]] void symmetricSumsAvx (const float* window, int span, const float* taps, int numTaps, float* out,
                                                int n) noexcept
 {
@@ -81,6 +82,15 @@ void symmetricSumsSse2 (const float* window, int span, const float* taps, int nu
 }
 
 bool cpuHasAvx() noexcept { return __builtin_cpu_supports ("avx"); }
+#else
+// Other processors have no AVX; their four-float vectors are their own (e.g. NEON).
+void symmetricSumsAvx (const float* window, int span, const float* taps, int numTaps, float* out, int n) noexcept
+{
+    symmetricSumsSse2 (window, span, taps, numTaps, out, n);
+}
+
+bool cpuHasAvx() noexcept { return false; }
+#endif
 } // namespace halfband
 
 //==============================================================================
