@@ -63,6 +63,40 @@ std::array<float*, 2> channelPointers (juce::dsp::AudioBlock<float>& block, int 
     return data;
 }
 
+/** Two channels' DC blockers side by side, lane c holding channel c. */
+struct DcBlockerLanes
+{
+    DcBlockerLanes (const DcBlocker& left, const DcBlocker& right) noexcept
+        : x1 { left.x1, right.x1 }, y1 { left.y1, right.y1 }, coefficient (left.coefficient)
+    {
+    }
+
+    /** Blocks x; an output that is not finite becomes 0. */
+    Floats process (Floats x) noexcept
+    {
+        auto d = coefficient * y1 + (x - x1);
+        d = lanes::select (lanes::isFinite (d), d, Floats {});
+        x1 = x;
+        y1 = d;
+        return d;
+    }
+
+    void storeInto (DcBlocker& left, DcBlocker& right, int numChannels) const noexcept
+    {
+        left.x1 = x1[0];
+        left.y1 = y1[0];
+
+        if (numChannels > 1)
+        {
+            right.x1 = x1[1];
+            right.y1 = y1[1];
+        }
+    }
+
+    Floats x1, y1;
+    float coefficient;
+};
+
 /** sanitiseSample for each lane. */
 Floats sanitiseSamples (Floats x) noexcept
 {
@@ -202,9 +236,8 @@ struct DividerLanes
     DividerLanes (const std::array<FetCell, 2>& cells) noexcept
         : s1 { cells[0].s1, cells[1].s1 },
           s2 { cells[0].s2, cells[1].s2 },
-          dcX1 { cells[0].dc.x1, cells[1].dc.x1 },
-          dcY1 { cells[0].dc.y1, cells[1].dc.y1 },
-          s3 { cells[0].s3, cells[1].s3 }
+          s3 { cells[0].s3, cells[1].s3 },
+          dc (cells[0].dc, cells[1].dc)
     {
     }
 
@@ -215,14 +248,15 @@ struct DividerLanes
             auto& cell = cells[(size_t) c];
             cell.s1 = s1[c];
             cell.s2 = s2[c];
-            cell.dc.x1 = dcX1[c];
-            cell.dc.y1 = dcY1[c];
             cell.s3 = s3[(size_t) c];
         }
+
+        dc.storeInto (cells[0].dc, cells[1].dc, numChannels);
     }
 
-    Floats s1, s2, dcX1, dcY1;
+    Floats s1, s2;
     std::array<double, 2> s3;
+    DcBlockerLanes dc;
 };
 
 /** Solves the dividers of numChannels channels (lanes) for their node voltages: two Newton steps
@@ -283,10 +317,7 @@ Floats finishDividers (DividerLanes& cells, const FetCell& constants, Floats x, 
     cells.s2 = lanes::select (lanes::isFinite (cells.s2), cells.s2, Floats {});
 
     const auto out = y * (1.0f / dividerAtRest) * correction;
-    auto blocked = constants.dc.coefficient * cells.dcY1 + (out - cells.dcX1);
-    blocked = lanes::select (lanes::isFinite (blocked), blocked, Floats {});
-    cells.dcX1 = out;
-    cells.dcY1 = blocked;
+    const auto blocked = cells.dc.process (out);
 
     // Idle, the audio passes untouched while the memories keep tracking it.
     if (g < idleGainReductionDb)
@@ -405,11 +436,7 @@ void TubeEngine::process (const juce::AudioBuffer<float>& input, int activeChann
     auto g = -1.0f, gain = 1.0f, depth = 0.0f, bias = 0.0f, restOutput = 0.0f, drive = 0.0f, norm = 1.0f,
          blockedShare = 0.0f;
 
-    struct
-    {
-        Floats x1, y1;
-    } blockers { { dcBlockers[0].x1, dcBlockers[1].x1 }, { dcBlockers[0].y1, dcBlockers[1].y1 } };
-    const auto dcCoefficient = dcBlockers[0].coefficient;
+    DcBlockerLanes blockers (dcBlockers[0], dcBlockers[1]);
 
     for (int n = 0; n < numOversampled; ++n)
     {
@@ -441,10 +468,7 @@ void TubeEngine::process (const juce::AudioBuffer<float>& input, int activeChann
             o = w + ((curve - restOutput) / norm - w) * depth;
         }
 
-        auto blocked = dcCoefficient * blockers.y1 + (o - blockers.x1);
-        blocked = lanes::select (lanes::isFinite (blocked), blocked, Floats {});
-        blockers.x1 = o;
-        blockers.y1 = blocked;
+        const auto blocked = blockers.process (o);
 
         // Idle, the audio passes untouched while the blockers keep tracking it.
         const auto y = g < idleGainReductionDb ? x : sanitiseSamples (o + (blocked - o) * blockedShare);
@@ -453,11 +477,7 @@ void TubeEngine::process (const juce::AudioBuffer<float>& input, int activeChann
             data[(size_t) c][n] = y[c];
     }
 
-    for (int c = 0; c < numChannels; ++c)
-    {
-        dcBlockers[(size_t) c].x1 = blockers.x1[c];
-        dcBlockers[(size_t) c].y1 = blockers.y1[c];
-    }
+    blockers.storeInto (dcBlockers[0], dcBlockers[1], numChannels);
 
     stage.downsample (output, activeChannels, numSamples);
 }

@@ -149,21 +149,10 @@ struct OversampledStage
     int channels = 1, maximumBlock = 1;
 };
 
-/** A first-order DC blocker: d = coefficient * y1 + (x - x1). */
+/** The state of a first-order DC blocker, d = coefficient * y1 + (x - x1) (the engines run two
+    of them side by side). */
 struct DcBlocker
 {
-    float process (float x) noexcept
-    {
-        auto d = coefficient * y1 + (x - x1);
-
-        if (! std::isfinite (d))
-            d = 0.0f;
-
-        x1 = x;
-        y1 = d;
-        return d;
-    }
-
     void reset() noexcept { x1 = y1 = 0.0f; }
 
     float x1 = 0.0f, y1 = 0.0f, coefficient = 0.0f;

@@ -8,68 +8,117 @@ namespace slvx4820::dsp
 namespace
 {
 
-/** Four floats processed as one: SSE2 on every x86-64 CPU. */
+/** Four floats worked on as one: SSE2, which every x86-64 CPU has. */
 using FourFloats = float __attribute__ ((vector_size (16)));
-
-template <typename Lanes>
-Lanes loadLanes (const float* source) noexcept
-{
-    Lanes lanes;
-    std::memcpy (&lanes, source, sizeof (lanes));
-    return lanes;
-}
-
-template <typename Lanes>
-void storeLanes (float* destination, Lanes lanes) noexcept
-{
-    std::memcpy (destination, &lanes, sizeof (lanes));
-}
+/** Eight floats worked on as one: AVX, used only where the CPU has it. */
+using EightFloats = float __attribute__ ((vector_size (32)));
 
 /** The symmetric sums of `groups` groups of consecutive outputs at once (a group is one float
     or one vector of floats; several groups keep the adder busy). Each output is summed exactly
-    as JUCE's stage does it, tap by tap from the outside in, so the result is the same float. */
+    as JUCE's stage does it, tap by tap from the outside in, so the result is the same float.
+    Vectors only live inside (no vector arguments or results), so the body compiles for
+    whichever instruction set its caller is built for. */
 template <typename Lanes, int groups>
-void symmetricSumGroups (const float* window, int span, const std::vector<float>& taps, float* out) noexcept
+[[gnu::always_inline]] inline void symmetricSumGroups (const float* window, int span, const float* taps, int numTaps,
+                                                       float* out) noexcept
 {
     constexpr int width = static_cast<int> (sizeof (Lanes) / sizeof (float));
     Lanes sums[groups] {};
 
-    for (int j = 0; j < static_cast<int> (taps.size()); ++j)
+    for (int j = 0; j < numTaps; ++j)
     {
-        const auto tap = taps[(size_t) j];
-
         for (int g = 0; g < groups; ++g)
-            sums[g] += (loadLanes<Lanes> (window + g * width + j) + loadLanes<Lanes> (window + g * width + span - j)) * tap;
+        {
+            Lanes older, newer;
+            std::memcpy (&older, window + g * width + j, sizeof (Lanes));
+            std::memcpy (&newer, window + g * width + span - j, sizeof (Lanes));
+            sums[g] += (older + newer) * taps[j];
+        }
     }
 
     for (int g = 0; g < groups; ++g)
-        storeLanes (out + g * width, sums[g]);
+        std::memcpy (out + g * width, &sums[g], sizeof (Lanes));
 }
 
 /** out[i] = sum over j of (window[i + j] + window[i + span - j]) * taps[j], for i in 0..n-1:
     the half-band FIR's non-zero outer taps, whose window for output i starts at window[i]. */
-void symmetricSums (const float* window, int span, const std::vector<float>& taps, float* out, int n) noexcept
+template <typename Lanes>
+[[gnu::always_inline]] inline void symmetricSumsWith (const float* window, int span, const float* taps, int numTaps,
+                                                      float* out, int n) noexcept
 {
-    constexpr int width = 4;
+    constexpr int width = static_cast<int> (sizeof (Lanes) / sizeof (float));
+    constexpr int narrowWidth = static_cast<int> (sizeof (FourFloats) / sizeof (float));
     int i = 0;
 
     for (; i + 4 * width <= n; i += 4 * width)
-        symmetricSumGroups<FourFloats, 4> (window + i, span, taps, out + i);
+        symmetricSumGroups<Lanes, 4> (window + i, span, taps, numTaps, out + i);
 
     for (; i + width <= n; i += width)
-        symmetricSumGroups<FourFloats, 1> (window + i, span, taps, out + i);
+        symmetricSumGroups<Lanes, 1> (window + i, span, taps, numTaps, out + i);
+
+    // The rest of a short block, four at a time while it lasts.
+    for (; i + narrowWidth <= n; i += narrowWidth)
+        symmetricSumGroups<FourFloats, 1> (window + i, span, taps, numTaps, out + i);
 
     for (; i < n; ++i)
-        symmetricSumGroups<float, 1> (window + i, span, taps, out + i);
-}
-
-/** Drops the oldest n samples of a history of `keep` samples followed by n new ones. */
-void keepNewest (std::vector<float>& history, int keep, int n) noexcept
-{
-    std::memmove (history.data(), history.data() + n, sizeof (float) * (size_t) keep);
+        symmetricSumGroups<float, 1> (window + i, span, taps, numTaps, out + i);
 }
 
 } // namespace
+
+//==============================================================================
+namespace halfband
+{
+void symmetricSumsSse2 (const float* window, int span, const float* taps, int numTaps, float* out, int n) noexcept
+{
+    symmetricSumsWith<FourFloats> (window, span, taps, numTaps, out, n);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target ("avx")]] void symmetricSumsAvx (const float* window, int span, const float* taps, int numTaps, float* out,
+                                               int n) noexcept
+{
+    symmetricSumsWith<EightFloats> (window, span, taps, numTaps, out, n);
+}
+
+bool cpuHasAvx() noexcept { return __builtin_cpu_supports ("avx"); }
+#else
+// Other processors have no AVX; their four-float vectors are their own (e.g. NEON).
+void symmetricSumsAvx (const float* window, int span, const float* taps, int numTaps, float* out, int n) noexcept
+{
+    symmetricSumsSse2 (window, span, taps, numTaps, out, n);
+}
+
+bool cpuHasAvx() noexcept { return false; }
+#endif
+} // namespace halfband
+
+//==============================================================================
+void HalfBandOversampler::History::prepare (int keepSamples, int maximumBlockSize)
+{
+    // Room for several short blocks, so that blocks of a few samples rarely move the history.
+    constexpr int minimumRoom = 512;
+    keep = keepSamples;
+    samples.assign (static_cast<size_t> (keep + std::max (maximumBlockSize, minimumRoom)), 0.0f);
+    start = 0;
+}
+
+void HalfBandOversampler::History::reset() noexcept
+{
+    std::fill (samples.begin(), samples.end(), 0.0f);
+    start = 0;
+}
+
+float* HalfBandOversampler::History::windowFor (int numNew) noexcept
+{
+    if (start + keep + numNew > static_cast<int> (samples.size()))
+    {
+        std::memmove (samples.data(), samples.data() + start, sizeof (float) * (size_t) keep);
+        start = 0;
+    }
+
+    return samples.data() + start;
+}
 
 //==============================================================================
 void HalfBandOversampler::HalfBandFilter::design (float normalisedTransitionWidth, float stopbandAmplitudeDb)
@@ -105,6 +154,8 @@ void HalfBandOversampler::prepare (int numChannels, int maximumBlockSize)
     latencySamples = (upFilter.order + downFilter.order) / 4;
     oddPhaseDelay = (downFilter.order + 1) / 4 + 1;
 
+    // The widest kernel this CPU runs; both give the same floats.
+    symmetricSums = halfband::cpuHasAvx() ? halfband::symmetricSumsAvx : halfband::symmetricSumsSse2;
     maximumBlock = std::max (1, maximumBlockSize);
     const auto block = static_cast<size_t> (maximumBlock);
     channelStates.resize (static_cast<size_t> (std::max (1, numChannels)));
@@ -113,9 +164,9 @@ void HalfBandOversampler::prepare (int numChannels, int maximumBlockSize)
     for (size_t c = 0; c < channelStates.size(); ++c)
     {
         auto& state = channelStates[c];
-        state.upHistory.assign (static_cast<size_t> (upFilter.span) + block, 0.0f);
-        state.downEvenHistory.assign (static_cast<size_t> (downFilter.span) + block, 0.0f);
-        state.downOddHistory.assign (static_cast<size_t> (oddPhaseDelay) + block, 0.0f);
+        state.up.prepare (upFilter.span, maximumBlock);
+        state.downEven.prepare (downFilter.span, maximumBlock);
+        state.downOdd.prepare (oddPhaseDelay, maximumBlock);
         state.oversampled.assign (2 * block, 0.0f);
         oversampledPointers[c] = state.oversampled.data();
     }
@@ -126,8 +177,12 @@ void HalfBandOversampler::prepare (int numChannels, int maximumBlockSize)
 void HalfBandOversampler::reset() noexcept
 {
     for (auto& state : channelStates)
-        for (auto* history : { &state.upHistory, &state.downEvenHistory, &state.downOddHistory, &state.oversampled })
-            std::fill (history->begin(), history->end(), 0.0f);
+    {
+        for (auto* history : { &state.up, &state.downEven, &state.downOdd })
+            history->reset();
+
+        std::fill (state.oversampled.begin(), state.oversampled.end(), 0.0f);
+    }
 }
 
 //==============================================================================
@@ -144,13 +199,13 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::
     for (size_t c = 0; c < numChannels; ++c)
     {
         auto& state = channelStates[c];
-        auto* history = state.upHistory.data();
+        auto* history = state.up.windowFor (n);
         const auto* samples = input.getChannelPointer (c);
 
         for (int i = 0; i < n; ++i)
             history[span + i] = 2.0f * samples[i];
 
-        symmetricSums (history, span, upFilter.outerTaps, scratch.data(), n);
+        symmetricSums (history, span, upFilter.outerTaps.data(), static_cast<int> (upFilter.outerTaps.size()), scratch.data(), n);
 
         // The odd outputs are the centre tap alone, on the sample half a window back.
         const auto* centre = history + (span + 1) / 2;
@@ -162,7 +217,7 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::
             oversampled[2 * i + 1] = centre[i] * upFilter.centreTap;
         }
 
-        keepNewest (state.upHistory, span, n);
+        state.up.advance (n);
     }
 
     return { oversampledPointers.data(), channelStates.size(), static_cast<size_t> (2 * n) };
@@ -178,8 +233,8 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& outp
     for (size_t c = 0; c < numChannels; ++c)
     {
         auto& state = channelStates[c];
-        auto* even = state.downEvenHistory.data();
-        auto* odd = state.downOddHistory.data();
+        auto* even = state.downEven.windowFor (n);
+        auto* odd = state.downOdd.windowFor (n);
         const auto* oversampled = state.oversampled.data();
 
         for (int i = 0; i < n; ++i)
@@ -189,14 +244,14 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& outp
         }
 
         auto* samples = output.getChannelPointer (c);
-        symmetricSums (even, span, downFilter.outerTaps, samples, n);
+        symmetricSums (even, span, downFilter.outerTaps.data(), static_cast<int> (downFilter.outerTaps.size()), samples, n);
 
         // The odd phase only meets the centre tap, added after the outer taps as in JUCE's stage.
         for (int i = 0; i < n; ++i)
             samples[i] += odd[i] * downFilter.centreTap;
 
-        keepNewest (state.downEvenHistory, span, n);
-        keepNewest (state.downOddHistory, oddPhaseDelay, n);
+        state.downEven.advance (n);
+        state.downOdd.advance (n);
     }
 }
 

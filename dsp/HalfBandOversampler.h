@@ -8,14 +8,26 @@ namespace slvx4820::dsp
 {
 
 //==============================================================================
+namespace halfband
+{
+    /** The half-band filters' kernel: out[i] = the sum over j < numTaps of
+        (window[i + j] + window[i + span - j]) * taps[j], added up in increasing j, for i in
+        0..n-1. Every version gives the same floats; the AVX one may only run where cpuHasAvx().
+    */
+    void symmetricSumsSse2 (const float* window, int span, const float* taps, int numTaps, float* out, int n) noexcept;
+    void symmetricSumsAvx (const float* window, int span, const float* taps, int numTaps, float* out, int n) noexcept;
+    bool cpuHasAvx() noexcept;
+} // namespace halfband
+
+//==============================================================================
 /**
     A 2x oversampler with the half-band filters of JUCE's maximum-quality equiripple FIR stage
     (juce::dsp::Oversampling with one filterHalfBandFIREquiripple stage): the same coefficients,
     summed in the same order, so it gives the same samples and the same latency.
 
     JUCE's stage shifts its whole filter state by one step for every sample. This one appends
-    each block to a short history and keeps the history between blocks, so every output is a
-    sum over a contiguous window that several outputs can compute side by side.
+    each block to a history, so every output is a sum over a contiguous window that several
+    outputs can compute side by side, and moves the history only when its room runs out.
 
     Like JUCE's, processSamplesUp returns a block of all prepared channels, of which the first
     input channels hold new samples; the caller may rewrite it in place before processSamplesDown
@@ -64,13 +76,34 @@ private:
         int order = 0;
     };
 
+    /** The last `keep` samples of a stream, followed by room for new ones. Blocks are appended;
+        only when the room runs out are the last `keep` samples moved back to the front. */
+    struct History
+    {
+        void prepare (int keepSamples, int maximumBlockSize);
+        void reset() noexcept;
+
+        /** Makes room for numNew samples and returns their window: `keep` samples of history,
+            then the place of the new ones. */
+        float* windowFor (int numNew) noexcept;
+
+        /** The numNew samples written into the window become history. */
+        void advance (int numNew) noexcept { start += numNew; }
+
+        std::vector<float> samples;
+        int keep = 0, start = 0;
+    };
+
     struct ChannelState
     {
-        std::vector<float> upHistory, downEvenHistory, downOddHistory, oversampled;
+        History up, downEven, downOdd;
+        std::vector<float> oversampled;
     };
 
     //==============================================================================
     HalfBandFilter upFilter, downFilter;
+    /** The filter kernel for this CPU (chosen by prepare). */
+    void (*symmetricSums) (const float*, int, const float*, int, float*, int) noexcept = nullptr;
     std::vector<ChannelState> channelStates;
     std::vector<float*> oversampledPointers;
     std::vector<float> scratch;

@@ -356,19 +356,33 @@ private:
             return;
         }
 
+        // Sample j leaves the line as the one written `latency` samples before it: the first
+        // `latency` of a block come out of the line, the others straight from the block, and
+        // only the newest lineLength samples of the block need to enter the line.
         const auto lineLength = latency + 1;
+        const auto fromLine = std::min (numSamples, latency);
+        const auto firstKept = std::max (0, numSamples - lineLength);
 
         for (int c = 0; c < numChannels; ++c)
         {
             auto* line = dryLines[(size_t) c].data();
             auto* dry = dryBuffer.getWritePointer (c);
-            auto position = dryWritePosition;
+            const auto* samples = input[c];
 
-            for (int j = 0; j < numSamples; ++j)
+            for (int j = 0, position = dryWritePosition; j < fromLine; ++j)
             {
-                line[position] = finiteOrZero (input[c][j]);
                 position = position + 1 == lineLength ? 0 : position + 1;
                 dry[j] = line[position];
+            }
+
+            for (int j = latency; j < numSamples; ++j)
+                dry[j] = finiteOrZero (samples[j - latency]);
+
+            for (int j = firstKept, position = (int) ((dryWritePosition + (long long) firstKept) % lineLength);
+                 j < numSamples; ++j)
+            {
+                line[position] = finiteOrZero (samples[j]);
+                position = position + 1 == lineLength ? 0 : position + 1;
             }
         }
 

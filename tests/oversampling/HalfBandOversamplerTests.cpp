@@ -219,3 +219,51 @@ TEST (HalfBandOversampler, UnpreparedReturnsAnEmptyBlock)
 }
 
 } // namespace
+
+// Both versions of the filter kernel (SSE2 everywhere, AVX where the CPU has it) add up every
+// output exactly like the plain loop, for every length and therefore every tail.
+TEST (HalfBandKernel, EveryVersionGivesThePlainSums)
+{
+    constexpr int span = 59;
+    std::mt19937 generator (9);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    std::vector<float> taps (30), window (span + 200);
+
+    for (auto& tap : taps)
+        tap = noise (generator) * 0.3f;
+
+    for (auto& sample : window)
+        sample = noise (generator);
+
+    for (int n = 0; n <= 200; ++n)
+    {
+        std::vector<float> expected ((size_t) n), sse2 ((size_t) n + 1, 7.0f), avx ((size_t) n + 1, 7.0f);
+
+        for (int i = 0; i < n; ++i)
+        {
+            auto sum = 0.0f;
+
+            for (int j = 0; j < (int) taps.size(); ++j)
+                sum += (window[(size_t) (i + j)] + window[(size_t) (i + span - j)]) * taps[(size_t) j];
+
+            expected[(size_t) i] = sum;
+        }
+
+        slvx4820::dsp::halfband::symmetricSumsSse2 (window.data(), span, taps.data(), (int) taps.size(), sse2.data(), n);
+
+        if (slvx4820::dsp::halfband::cpuHasAvx())
+            slvx4820::dsp::halfband::symmetricSumsAvx (window.data(), span, taps.data(), (int) taps.size(), avx.data(), n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_EQ (sse2[(size_t) i], expected[(size_t) i]) << "SSE2, " << n << " outputs, output " << i;
+
+            if (slvx4820::dsp::halfband::cpuHasAvx())
+                ASSERT_EQ (avx[(size_t) i], expected[(size_t) i]) << "AVX, " << n << " outputs, output " << i;
+        }
+
+        // Nothing is written past the last output.
+        ASSERT_EQ (sse2[(size_t) n], 7.0f);
+        ASSERT_EQ (avx[(size_t) n], 7.0f);
+    }
+}
