@@ -377,26 +377,37 @@ void GateExpander::process (float* const* channels, int numChannelsGiven, int nu
     const auto clearlyAbove = thresholdRamp.remaining <= 0 ? clearlyAboveLevelFor (thresholdRamp.current)
                                                            : std::numeric_limits<float>::infinity();
 
+    // The channels that are there, with the index of their key filters, found once per block.
+    std::array<float*, 2> io {};
+    std::array<size_t, 2> filterIndex {};
+    size_t ioCount = 0;
+
+    for (int channel = 0; channel < channelCount; ++channel)
+    {
+        if (channels[channel] != nullptr)
+        {
+            io[ioCount] = channels[channel];
+            filterIndex[ioCount++] = (size_t) channel;
+        }
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         std::array<float, 2> inputs {};
         auto peak = 0.0f;
 
-        for (int channel = 0; channel < channelCount; ++channel)
+        for (size_t k = 0; k < ioCount; ++k)
         {
-            if (channels[channel] == nullptr)
-                continue;
+            const auto x = io[k][i];
+            inputs[k] = std::isfinite (x) ? x : 0.0f;
 
-            const auto x = channels[channel][i];
-            inputs[(size_t) channel] = std::isfinite (x) ? x : 0.0f;
-
-            auto key = inputs[(size_t) channel];
+            auto key = inputs[k];
 
             if (sidechainHighPassActive)
-                key = sidechainHighPass[(size_t) channel].process (key);
+                key = sidechainHighPass[filterIndex[k]].process (key);
 
             if (sidechainLowPassActive)
-                key = sidechainLowPass[(size_t) channel].process (key);
+                key = sidechainLowPass[filterIndex[k]].process (key);
 
             // One detector for all channels keeps the stereo image still.
             peak = std::max (peak, std::abs (key));
@@ -441,9 +452,8 @@ void GateExpander::process (float* const* channels, int numChannelsGiven, int nu
         const auto active = activeRamp.next();
         const auto gain = 1.0f + active * (floorGain + (1.0f - floorGain) * opening - 1.0f);
 
-        for (int channel = 0; channel < channelCount; ++channel)
-            if (channels[channel] != nullptr)
-                channels[channel][i] = inputs[(size_t) channel] * gain;
+        for (size_t k = 0; k < ioCount; ++k)
+            io[k][i] = inputs[k] * gain;
 
         smallestGain = std::min (smallestGain, gain);
     }
