@@ -6,8 +6,8 @@
 #include <array>
 #include <atomic>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -321,8 +321,9 @@ struct FixedDelay
         delaySamples = std::max (0, newDelaySamples);
         line.setSize (numChannels, delaySamples + std::max (1, maximumBlockSize));
 
-        for (int c = 0; c < numChannels; ++c)
-            channelData[(size_t) c] = line.getWritePointer (c);
+        // A channel the delay was not prepared for shares the last prepared one.
+        for (int c = 0; c < 2; ++c)
+            channelData[(size_t) c] = line.getWritePointer (std::min (c, numChannels - 1));
 
         clear();
     }
