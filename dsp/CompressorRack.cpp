@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -139,6 +140,21 @@ inline Double2 usableMeanSquare (Double2 x) noexcept
     // Not NaN, not infinite, not negative: within 0..the largest double.
     const auto usable = (x >= 0.0) & (x <= std::numeric_limits<double>::max());
     return (Double2) ((Mask2) x & usable);
+}
+
+/** std::max without a branch (maxsd (b, a) is exactly std::max (a, b)): which channel is the
+    louder one changes at random from sample to sample. */
+template <typename FloatType>
+inline FloatType maxOf (FloatType a, FloatType b) noexcept
+{
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<FloatType, double>)
+        return _mm_cvtsd_f64 (_mm_max_sd (_mm_set_sd (b), _mm_set_sd (a)));
+    else
+        return _mm_cvtss_f32 (_mm_max_ss (_mm_set_ss (b), _mm_set_ss (a)));
+#else
+    return std::max (a, b);
+#endif
 }
 
 /** a where the condition holds, else b, picked by index rather than by a branch: the attack or
@@ -796,7 +812,7 @@ struct CompressorRack::Impl
             }
 
             const auto& modeValues = values.modes;
-            const auto keyPeak = ch > 1 ? std::max (std::abs (key[0]), std::abs (key[1])) : std::abs (key[0]);
+            const auto keyPeak = ch > 1 ? maxOf (std::abs (key[0]), std::abs (key[1])) : std::abs (key[0]);
             const auto& fet = modeValues[fetIndex];
             const auto& tube = modeValues[tubeIndex];
             const auto& vca = modeValues[vcaIndex];
@@ -943,12 +959,12 @@ struct CompressorRack::Impl
             const auto peakOrRms = max2 (0.32 * abs2 (x), sqrt2 (meanSquare));
 
             d.meanSquare[0] = meanSquare[0];
-            highest = std::max (0.0, peakOrRms[0]);
+            highest = maxOf (0.0, peakOrRms[0]);
 
             if (numChannels > 1)
             {
                 d.meanSquare[1] = meanSquare[1];
-                highest = std::max (highest, peakOrRms[1]);
+                highest = maxOf (highest, peakOrRms[1]);
             }
         }
 
@@ -1028,13 +1044,13 @@ struct CompressorRack::Impl
 
             d.fastMeanSquare[0] = fast[0];
             d.slowMeanSquare[0] = slow[0];
-            level = std::max (level, channelLevel[0]);
+            level = maxOf (level, channelLevel[0]);
 
             if (numChannels > 1)
             {
                 d.fastMeanSquare[1] = fast[1];
                 d.slowMeanSquare[1] = slow[1];
-                level = std::max (level, channelLevel[1]);
+                level = maxOf (level, channelLevel[1]);
             }
         }
 
