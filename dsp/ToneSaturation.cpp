@@ -536,26 +536,60 @@ private:
         return { finiteOrZero (0.4f * gate * bias), gate };
     }
 
-    /** Saturates the bounded samples x of numChannels channels (lanes). */
-    static Floats saturate (Floats x, int numChannels, BiasAndGate shared, ChannelLanes& st, const Coefficients& co,
-                            const DriveConstants& k) noexcept
+    // A control block runs in three passes: everything up to the odd curve's argument, then
+    // tanh for all of its samples back to back, then the rest. A call to tanh forces every live
+    // vector out to memory and back, so the passes around it keep their states in registers.
+
+    /** One control block between its passes, per oversampled sample. */
+    struct DriveBlock
     {
+        std::array<Floats, driveControlBlock> x, u, a, even, curve;
+        std::array<BiasAndGate, driveControlBlock> shared;
+    };
+
+    /** First pass for sample n of the block, with x the bounded samples of the channels (lanes):
+        the shared analysis and each channel's road up to the curve. */
+    static void shapeForCurve (int n, Floats x, AnalysisLanes& analysisLanes, Floats followerRates, ChannelLanes& st,
+                               DriveBlock& block, const Coefficients& co, const DriveConstants& k) noexcept
+    {
+        const auto shared = analyse (x, analysisLanes, followerRates, co, k);
         const auto u = k.gain * x;
         st.s4 = sanitiseState (st.s4 + co.a800 * (u - st.s4));
         const auto v = 0.4f * st.s4 + shared.bias;
         st.s5 = sanitiseState (st.s5 + co.a120ms * (v * v - st.s5));
 
-        const auto a = v * k.hotGain;
-        auto curve = a;
+        block.x[(size_t) n] = x;
+        block.u[(size_t) n] = u;
+        block.shared[(size_t) n] = shared;
+        block.a[(size_t) n] = v * k.hotGain;
+        block.even[(size_t) n] = (v * v - st.s5) * k.hotGain * k.even;
+    }
+
+    /** Second pass: the odd curve of every sample of the block. */
+    static void applyCurve (DriveBlock& block, int count, int numChannels, const DriveConstants& k) noexcept
+    {
+        for (int n = 0; n < count; ++n)
+            block.curve[(size_t) n] = block.a[(size_t) n];
 
         // At a drive of 0 the compensation is 0 and the odd term (finite, whatever it is) ends
         // as +0 in the core, so tanh can be skipped without changing a bit.
-        if (k.compensation != 0.0f)
-            for (int c = 0; c < numChannels; ++c)
-                curve[c] = std::tanh (a[c]);
+        if (k.compensation == 0.0f)
+            return;
 
-        const auto odd = curve - a;
-        const auto even = (v * v - st.s5) * k.hotGain * k.even;
+        for (int n = 0; n < count; ++n)
+            for (int c = 0; c < numChannels; ++c)
+                block.curve[(size_t) n][c] = std::tanh (block.a[(size_t) n][c]);
+    }
+
+    /** Last pass for sample n of the block: the core, its low-pass, the limiter and the DC
+        blocker; returns the channels' output samples (lanes). */
+    static Floats finishSaturation (int n, int numChannels, const DriveBlock& block, ChannelLanes& st,
+                                    const Coefficients& co, const DriveConstants& k) noexcept
+    {
+        const auto x = block.x[(size_t) n];
+        const auto u = block.u[(size_t) n];
+        const auto shared = block.shared[(size_t) n];
+        const auto odd = block.curve[(size_t) n] - block.a[(size_t) n];
 
         Floats hard {};
         const auto magnitude = lanes::abs (u);
@@ -572,7 +606,8 @@ private:
             }
         }
 
-        const auto core = ((odd * k.oddScale + even) * k.compensation + hard) * shared.gate * k.inverseGain;
+        const auto core =
+            ((odd * k.oddScale + block.even[(size_t) n]) * k.compensation + hard) * shared.gate * k.inverseGain;
 
         // Two-pole low-pass keeps the added distortion out of the top octave.
         st.s6 = sanitiseState (st.s6 + co.a5500 * (core - st.s6));
@@ -619,6 +654,7 @@ private:
         const auto& r = channelStates[1];
         ChannelLanes state { { l.s4, r.s4 }, { l.s5, r.s5 }, { l.s6, r.s6 },
                              { l.s7, r.s7 }, { l.dcX1, r.dcX1 }, { l.dcY1, r.dcY1 } };
+        DriveBlock work;
 
         for (int start = 0; start < numOversampled; start += driveControlBlock)
         {
@@ -638,16 +674,20 @@ private:
 
             const auto k = constants;
 
-            for (int n = start; n < start + count; ++n)
+            // With one channel, it is also the analysis' second input.
+            for (int n = 0; n < count; ++n)
+                shapeForCurve (n, boundToCeiling (Floats { left[start + n], right[start + n] }), shared, followerRates,
+                               state, work, co, k);
+
+            applyCurve (work, count, numChannels, k);
+
+            for (int n = 0; n < count; ++n)
             {
-                // With one channel, it is also the analysis' second input.
-                const auto x = boundToCeiling (Floats { left[n], right[n] });
-                const auto biasAndGate = analyse (x, shared, followerRates, co, k);
-                const auto y = saturate (x, numChannels, biasAndGate, state, co, k);
-                left[n] = y[0];
+                const auto y = finishSaturation (n, numChannels, work, state, co, k);
+                left[start + n] = y[0];
 
                 if (numChannels > 1)
-                    right[n] = y[1];
+                    right[start + n] = y[1];
             }
         }
 

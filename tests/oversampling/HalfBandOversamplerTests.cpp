@@ -259,7 +259,9 @@ TEST (HalfBandKernel, EveryVersionGivesThePlainSums)
             ASSERT_EQ (sse2[(size_t) i], expected[(size_t) i]) << "SSE2, " << n << " outputs, output " << i;
 
             if (slvx4820::dsp::halfband::cpuHasAvx())
+            {
                 ASSERT_EQ (avx[(size_t) i], expected[(size_t) i]) << "AVX, " << n << " outputs, output " << i;
+            }
         }
 
         // Nothing is written past the last output.
