@@ -457,14 +457,14 @@ struct CompressorRack::Impl
 
     struct TubeDetector
     {
-        std::array<double, 2> meanSquare {};
+        Double2 meanSquare {}; // per key channel
         double programMemory = 0.0, gainReductionDb = 0.0;
         CachedCoefficient programAttack, programRelease, attack;
     };
 
     struct VcaDetector
     {
-        std::array<double, 2> fastMeanSquare {}, slowMeanSquare {};
+        Double2 fastMeanSquare {}, slowMeanSquare {}; // per key channel
         double fastEnvelope = 0.0, slowEnvelope = 0.0, gainReductionDb = 0.0;
         CachedCoefficient attack, release;
     };
@@ -955,18 +955,14 @@ struct CompressorRack::Impl
         {
             // Both channels at once; a mono key leaves the second lane's state as it was.
             const auto x = Double2 { static_cast<double> (key[0]), static_cast<double> (key[1]) };
-            const auto old = Double2 { d.meanSquare[0], d.meanSquare[1] };
-            const auto meanSquare = usableMeanSquare (baseRate.ms8 * old + (1.0 - baseRate.ms8) * x * x);
+            const auto meanSquare = usableMeanSquare (baseRate.ms8 * d.meanSquare + (1.0 - baseRate.ms8) * x * x);
             const auto peakOrRms = max2 (0.32 * abs2 (x), sqrt2 (meanSquare));
 
-            d.meanSquare[0] = meanSquare[0];
+            d.meanSquare = numChannels > 1 ? meanSquare : Double2 { meanSquare[0], d.meanSquare[1] };
             highest = maxOf (0.0, peakOrRms[0]);
 
             if (numChannels > 1)
-            {
-                d.meanSquare[1] = meanSquare[1];
                 highest = maxOf (highest, peakOrRms[1]);
-            }
         }
 
         return highest;
@@ -1024,10 +1020,8 @@ struct CompressorRack::Impl
             // Both channels at once; a mono key leaves the second lane's state as it was.
             const auto x = Double2 { static_cast<double> (key[0]), static_cast<double> (key[1]) };
             const auto absX = abs2 (x);
-            const auto oldFast = Double2 { d.fastMeanSquare[0], d.fastMeanSquare[1] };
-            const auto oldSlow = Double2 { d.slowMeanSquare[0], d.slowMeanSquare[1] };
-            const auto fast = usableMeanSquare (baseRate.ms10 * oldFast + (1.0 - baseRate.ms10) * x * x);
-            const auto slow = usableMeanSquare (baseRate.ms72 * oldSlow + (1.0 - baseRate.ms72) * x * x);
+            const auto fast = usableMeanSquare (baseRate.ms10 * d.fastMeanSquare + (1.0 - baseRate.ms10) * x * x);
+            const auto slow = usableMeanSquare (baseRate.ms72 * d.slowMeanSquare + (1.0 - baseRate.ms72) * x * x);
 
             const auto rmsFast = sqrt2 (fast); // the root of a usable mean square of 0 is 0
             const auto rmsSlow = sqrt2 (slow);
@@ -1043,16 +1037,12 @@ struct CompressorRack::Impl
             const auto channelLevel =
                 max2 (max2 (peakShare * absX + (1.0 - peakShare) * rmsFast, 0.88 * rmsSlow), rmsFast);
 
-            d.fastMeanSquare[0] = fast[0];
-            d.slowMeanSquare[0] = slow[0];
+            d.fastMeanSquare = numChannels > 1 ? fast : Double2 { fast[0], d.fastMeanSquare[1] };
+            d.slowMeanSquare = numChannels > 1 ? slow : Double2 { slow[0], d.slowMeanSquare[1] };
             level = maxOf (level, channelLevel[0]);
 
             if (numChannels > 1)
-            {
-                d.fastMeanSquare[1] = fast[1];
-                d.slowMeanSquare[1] = slow[1];
                 level = maxOf (level, channelLevel[1]);
-            }
         }
 
         const auto releaseCoefficient =
