@@ -1,6 +1,6 @@
-// The whole processing chain, in ns per stereo sample ("ns/sample" counter), for three
-// settings: defaults, every module engaged and settled, and the worst case (all EQ bands
-// gliding while the compressor crossfades its character).
+// The whole processing chain, in ns per stereo sample ("ns/sample" counter), for four
+// settings: defaults, every module engaged and settled, the worst case (all EQ bands gliding
+// while the compressor crossfades its character), and defaults with the global bypass on.
 #include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -10,7 +10,7 @@
 namespace
 {
 
-enum class Scenario { defaults, engaged, worstCase };
+enum class Scenario { defaults, engaged, worstCase, bypassed };
 
 void set (SLVX4820AudioProcessor& processor, const char* id, float plainValue)
 {
@@ -48,20 +48,31 @@ void chain (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI juce;
     auto processor = std::make_unique<SLVX4820AudioProcessor>();
 
-    if (scenario != Scenario::defaults)
+    if (scenario == Scenario::engaged || scenario == Scenario::worstCase)
         engage (*processor);
+
+    if (scenario == Scenario::bypassed)
+        set (*processor, "global.bypass", 1.0f);
 
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor->prepareToPlay (sampleRate, blockSize);
 
-    juce::AudioBuffer<float> block (2, blockSize);
+    // Every block starts from the same noise: processed in place and fed back, the signal would
+    // drift with the settings (quieter under compression, unchanged when bypassed).
+    juce::AudioBuffer<float> noise (2, blockSize), block (2, blockSize);
     juce::MidiBuffer midi;
     juce::Random random (1);
-    fillNoise (block, random);
+    fillNoise (noise, random);
+
+    const auto processNoise = [&]
+    {
+        block.makeCopyOf (noise, true);
+        processor->processBlock (block, midi);
+    };
 
     // Settle ramps and detectors for one second.
     for (int done = 0; done < (int) sampleRate; done += blockSize)
-        processor->processBlock (block, midi);
+        processNoise();
 
     int counter = 0;
     const auto switchEvery = std::max (1, (int) (0.05 * sampleRate) / blockSize); // longer than a crossfade
@@ -78,18 +89,19 @@ void chain (benchmark::State& state)
             set (*processor, "eq.air.amountDb", step > 0 ? -6.0f : 6.0f);
         }
 
-        processor->processBlock (block, midi);
+        processNoise();
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
 
     // Inverted rate of (samples / 1e9): nanoseconds per stereo sample.
     state.counters["ns/sample"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize * 1.0e-9,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetLabel (scenario == Scenario::defaults ? "defaults" : scenario == Scenario::engaged ? "engaged" : "worst");
+    const char* labels[] { "defaults", "engaged", "worst", "bypassed" };
+    state.SetLabel (labels[(int) scenario]);
 }
 
 } // namespace
 
 BENCHMARK (chain)
-    ->ArgsProduct ({ { 0, 1, 2 }, { 44100, 48000, 96000, 384000 }, { 32, 256, 4096 } })
+    ->ArgsProduct ({ { 0, 1, 2, 3 }, { 44100, 48000, 96000, 384000 }, { 32, 256, 4096 } })
     ->Unit (benchmark::kMicrosecond);

@@ -5,8 +5,17 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace slvx4820::dsp
 {
@@ -75,15 +84,141 @@ inline double usableThresholdDb (double thresholdDb) noexcept
     return std::clamp (finiteOr (thresholdDb, -18.0), -120.0, 24.0);
 }
 
-/** Level in dB of a linear detector value, with a floor of -120 dB. */
-inline double levelDb (double linear, double silentDb) noexcept
-{
-    if (! (linear > 1.0e-6) || ! std::isfinite (linear))
-        return silentDb;
+//==============================================================================
+// The two key channels side by side, with the same IEEE double arithmetic per lane as one
+// channel alone (GCC and Clang vector extensions; SSE2 on every x86-64).
+using Double2 = double __attribute__ ((vector_size (2 * sizeof (double))));
+using Mask2 = decltype (Double2 {} < Double2 {}); // all ones where a comparison holds
 
-    // 20 * log10 (x), through the cheaper float log2: the reading needs no more precision than
-    // that, only the detector states do.
-    return std::max (6.020599913279624 * static_cast<double> (std::log2 (static_cast<float> (linear))), -120.0);
+inline Double2 splat (double x) noexcept { return Double2 { x, x }; }
+
+/** Lane by lane: mask ? a : b. */
+inline Double2 select (Mask2 mask, Double2 a, Double2 b) noexcept
+{
+#if defined(__SSE2__)
+    const auto m = (__m128d) mask;
+    return (Double2) _mm_or_pd (_mm_and_pd (m, (__m128d) a), _mm_andnot_pd (m, (__m128d) b));
+#else
+    return (Double2) ((mask & (Mask2) a) | (~mask & (Mask2) b));
+#endif
+}
+
+/** std::max lane by lane (b when a < b, else a); maxpd (b, a) is exactly that. */
+inline Double2 max2 (Double2 a, Double2 b) noexcept
+{
+#if defined(__SSE2__)
+    return (Double2) _mm_max_pd ((__m128d) b, (__m128d) a);
+#else
+    return select (a < b, b, a);
+#endif
+}
+
+/** std::min lane by lane (b when b < a, else a); minpd (b, a) is exactly that. */
+inline Double2 min2 (Double2 a, Double2 b) noexcept
+{
+#if defined(__SSE2__)
+    return (Double2) _mm_min_pd ((__m128d) b, (__m128d) a);
+#else
+    return select (b < a, b, a);
+#endif
+}
+
+inline Double2 abs2 (Double2 x) noexcept { return (Double2) ((Mask2) x & ~(Mask2) splat (-0.0)); }
+
+inline Double2 sqrt2 (Double2 x) noexcept
+{
+#if defined(__SSE2__)
+    return (Double2) _mm_sqrt_pd ((__m128d) x);
+#else
+    return Double2 { std::sqrt (x[0]), std::sqrt (x[1]) };
+#endif
+}
+
+/** A mean square that is not finite or below 0 restarts from 0, lane by lane. */
+inline Double2 usableMeanSquare (Double2 x) noexcept
+{
+    // Not NaN, not infinite, not negative: within 0..the largest double.
+    const auto usable = (x >= 0.0) & (x <= std::numeric_limits<double>::max());
+    return (Double2) ((Mask2) x & usable);
+}
+
+/** std::max without a branch (maxsd (b, a) is exactly std::max (a, b)): which channel is the
+    louder one changes at random from sample to sample. */
+template <typename FloatType>
+inline FloatType maxOf (FloatType a, FloatType b) noexcept
+{
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<FloatType, double>)
+        return _mm_cvtsd_f64 (_mm_max_sd (_mm_set_sd (b), _mm_set_sd (a)));
+    else
+        return _mm_cvtss_f32 (_mm_max_ss (_mm_set_ss (b), _mm_set_ss (a)));
+#else
+    return std::max (a, b);
+#endif
+}
+
+/** a where the condition holds, else b, picked by index rather than by a branch: the attack or
+    release choices follow the signal from sample to sample, which no branch predictor guesses. */
+inline double choose (bool condition, double a, double b) noexcept
+{
+    const std::array<double, 2> options { b, a };
+    return options[static_cast<size_t> (condition)];
+}
+
+/** Level in dB of linear detector values, four at a time: 20 log10 (x) with a floor of -120 dB,
+    or silentDb where x is not above 1e-6 or not finite. The reading is a float log2 (it needs no
+    more precision than that, only the detector states do): the mantissa is folded into
+    sqrt(1/2)..sqrt(2) and its logarithm summed as 2 atanh ((m - 1) / (m + 1)) in double, whose
+    error (below 1e-13) vanishes in the rounding to float. That is the library's log2f within its
+    own rounding error, inline and two lanes per instruction, for the three detectors' levels of
+    a sample at once. */
+inline std::array<double, 4> levelsDb (const std::array<double, 4>& linear, double silentDb) noexcept
+{
+    std::array<Double2, 2> exponents {}, mantissas {};
+    std::array<bool, 4> usable {};
+
+    for (size_t i = 0; i < linear.size(); ++i)
+    {
+        const auto x = static_cast<float> (linear[i]);
+        usable[i] = linear[i] > 1.0e-6 && std::isfinite (x); // above 1e-6 a float is normal
+
+        const auto bits = std::bit_cast<std::uint32_t> (usable[i] ? x : 1.0f);
+        const auto mantissa = static_cast<double> (std::bit_cast<float> ((bits & 0x007fffffu) | 0x3f800000u));
+
+        // Halved above sqrt(2) (exactly), chosen without a branch: the levels fall either side.
+        const auto fold = mantissa > 1.4142135623730951;
+        const auto exponent = static_cast<int> (bits >> 23) - 127 + static_cast<int> (fold);
+
+        exponents[i / 2][i % 2] = static_cast<double> (exponent);
+        mantissas[i / 2][i % 2] = mantissa * choose (fold, 0.5, 1.0);
+    }
+
+    std::array<double, 4> result {};
+
+    for (size_t v = 0; v < 2; ++v)
+    {
+        const auto t = (mantissas[v] - 1.0) / (mantissas[v] + 1.0);
+        const auto t2 = t * t;
+        const auto t4 = t2 * t2;
+        const auto series = (1.0 + t2 * (1.0 / 3.0)) + t4 * ((1.0 / 5.0 + t2 * (1.0 / 7.0))
+                          + t4 * ((1.0 / 9.0 + t2 * (1.0 / 11.0)) + t4 * (1.0 / 13.0 + t2 * (1.0 / 15.0))));
+        constexpr auto twoOverLn2 = 2.8853900817779268; // 2 / ln (2)
+        const auto log2x = exponents[v] + twoOverLn2 * t * series;
+
+        for (size_t lane = 0; lane < 2; ++lane)
+        {
+            const auto i = 2 * v + lane;
+
+            if (usable[i])
+                result[i] = std::max (6.020599913279624 * static_cast<double> (static_cast<float> (log2x[lane])), -120.0);
+            else if (linear[i] > 1.0e-6 && std::isfinite (linear[i]))
+                result[i] = std::max (6.020599913279624 * static_cast<double> (std::log2 (static_cast<float> (linear[i]))), -120.0);
+            else
+                result[i] = silentDb;
+        }
+    }
+
+    return result;
 }
 
 /** A one-pole coefficient that is only worked out again when its time changes: most times only
@@ -174,57 +309,47 @@ struct ParamSmoother
 };
 
 //==============================================================================
-/** A multichannel delay of a fixed whole number of samples. Write every channel of a sample with
-    push, then call advance once. */
+/** A multichannel delay of a fixed whole number of samples, worked a sub-block at a time: write
+    the new samples through input, read as many delayed ones through output, then advance. The
+    line is straight, the delayed samples in front of the new ones, so both sides are plain
+    arrays; advance moves the last delaySamples to the front. */
 struct FixedDelay
 {
-    void prepare (int channels, int newDelaySamples)
+    void prepare (int channels, int newDelaySamples, int maximumBlockSize)
     {
         numChannels = channels < 2 ? 1 : 2;
         delaySamples = std::max (0, newDelaySamples);
-        length = delaySamples + 1;
+        line.setSize (numChannels, delaySamples + std::max (1, maximumBlockSize));
 
-        if (ring.getNumChannels() != numChannels || ring.getNumSamples() != length)
-            ring.setSize (numChannels, length);
-
+        // A channel the delay was not prepared for shares the last prepared one.
         for (int c = 0; c < 2; ++c)
-            channelData[(size_t) c] = ring.getWritePointer (std::min (c, numChannels - 1));
+            channelData[(size_t) c] = line.getWritePointer (std::min (c, numChannels - 1));
 
         clear();
     }
 
     void clear() noexcept
     {
-        // Written through raw pointers, the ring's own "is clear" flag is not to be trusted.
-        for (int c = 0; c < ring.getNumChannels(); ++c)
-            std::fill (ring.getWritePointer (c), ring.getWritePointer (c) + ring.getNumSamples(), 0.0f);
-
-        writeIndex = 0;
+        // Written through raw pointers, the line's own "is clear" flag is not to be trusted.
+        for (int c = 0; c < numChannels; ++c)
+            std::fill (channelData[(size_t) c], channelData[(size_t) c] + line.getNumSamples(), 0.0f);
     }
 
-    /** Returns the sample written delaySamples pushes ago on this channel (0 or 1; a channel the
-        delay was not prepared for shares the last prepared one). */
-    float push (int channel, float x) noexcept
+    /** Where the next samples of a channel (0 .. prepared channels - 1) go. */
+    float* input (int channel) noexcept { return channelData[(size_t) channel] + delaySamples; }
+
+    /** The same number of samples, delaySamples earlier. */
+    const float* output (int channel) const noexcept { return channelData[(size_t) channel]; }
+
+    void advance (int count) noexcept
     {
-        if (delaySamples == 0)
-            return x;
-
-        auto* data = channelData[(size_t) channel];
-        const auto readIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
-        const auto delayed = data[readIndex];
-        data[writeIndex] = x;
-        return delayed;
+        for (int c = 0; c < numChannels; ++c)
+            std::memmove (channelData[(size_t) c], channelData[(size_t) c] + count, sizeof (float) * (size_t) delaySamples);
     }
 
-    void advance() noexcept
-    {
-        if (delaySamples > 0)
-            writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
-    }
-
-    juce::AudioBuffer<float> ring;
+    juce::AudioBuffer<float> line;
     std::array<float*, 2> channelData {};
-    int numChannels = 1, delaySamples = 0, length = 1, writeIndex = 0;
+    int numChannels = 1, delaySamples = 0;
 };
 
 //==============================================================================
@@ -332,14 +457,14 @@ struct CompressorRack::Impl
 
     struct TubeDetector
     {
-        std::array<double, 2> meanSquare {};
+        Double2 meanSquare {}; // per key channel
         double programMemory = 0.0, gainReductionDb = 0.0;
         CachedCoefficient programAttack, programRelease, attack;
     };
 
     struct VcaDetector
     {
-        std::array<double, 2> fastMeanSquare {}, slowMeanSquare {};
+        Double2 fastMeanSquare {}, slowMeanSquare {}; // per key channel
         double fastEnvelope = 0.0, slowEnvelope = 0.0, gainReductionDb = 0.0;
         CachedCoefficient attack, release;
     };
@@ -369,16 +494,16 @@ struct CompressorRack::Impl
         latency.store (std::max (fetEngine.stage.getLatencySamples(), tubeEngine.stage.getLatencySamples()),
                        std::memory_order_relaxed);
 
-        for (auto* scratch : { &inputCopy, &dry, &delayedKey, &fetOutput, &tubeOutput, &vcaOutput })
+        for (auto* scratch : { &inputCopy, &fetOutput, &tubeOutput })
             scratch->setSize (channels, maximumBlock);
 
         for (size_t a = 0; a < controlArrays.size(); ++a)
             controlArrays[a].assign (static_cast<size_t> (maximumBlock), controlArrayInitialValues[a]);
 
         const auto delaySamples = getLatency();
-        dryDelay.prepare (channels, delaySamples);
-        keyDelay.prepare (channels, delaySamples);
-        vcaDelay.prepare (channels, delaySamples);
+        dryDelay.prepare (channels, delaySamples, maximumBlock);
+        keyDelay.prepare (channels, delaySamples, maximumBlock);
+        vcaDelay.prepare (channels, delaySamples, maximumBlock);
 
         configureSmoothers();
 
@@ -578,7 +703,9 @@ struct CompressorRack::Impl
     void processSubBlock (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* sidechain, bool autoRelease,
                           int ch, int offset, int count) noexcept
     {
-        for (auto* scratch : { &inputCopy, &dry, &delayedKey, &fetOutput, &tubeOutput, &vcaOutput })
+        // The other scratch buffers are written in full below; an engine that does not run
+        // leaves silence in its output.
+        for (auto* scratch : { &fetOutput, &tubeOutput })
             scratch->clear (0, count);
 
         for (int c = 0; c < ch; ++c)
@@ -600,6 +727,10 @@ struct CompressorRack::Impl
             tubeEngine.process (inputCopy, ch, controlArrays[tubeReduction].data(), tubeOutput, count);
 
         mixOutput (buffer, ch, offset, count);
+
+        dryDelay.advance (count);
+        keyDelay.advance (count);
+        vcaDelay.advance (count);
     }
 
     /** The key road, the delayed dry and key signals, the three detectors and the per-sample
@@ -610,13 +741,13 @@ struct CompressorRack::Impl
         const auto rate = static_cast<float> (sampleRate);
         const auto sidechainSamples = sidechain != nullptr ? sidechain->getNumSamples() : 0;
         std::array<const float*, 2> input {}, keySource {};
-        std::array<float*, 2> dryOut {}, keyOut {};
+        std::array<float*, 2> keyIn {};
 
         for (int c = 0; c < ch; ++c)
         {
             input[(size_t) c] = inputCopy.getReadPointer (c);
-            dryOut[(size_t) c] = dry.getWritePointer (c);
-            keyOut[(size_t) c] = delayedKey.getWritePointer (c);
+            keyIn[(size_t) c] = keyDelay.input (c);
+            std::copy_n (input[(size_t) c], count, dryDelay.input (c));
 
             // A sidechain with fewer channels than the input keys every channel from its last one.
             if (sidechain != nullptr)
@@ -631,17 +762,25 @@ struct CompressorRack::Impl
         auto* enabledAmounts = controlArrays[enabledAmount].data();
         auto* keyListenAmounts = controlArrays[keyListenAmount].data();
 
+        // A smoother at rest gives the same value on every step without changing, so over a
+        // sub-block where all of them rest one step serves every sample.
+        const auto steady = smoothersAtRest();
+        auto values = steady ? nextControlValues() : ControlValues {};
+
         for (int j = 0; j < count; ++j)
         {
-            const auto e = controls[externalKeyControl].next();
-            const auto g = controls[keyGainControl].next();
-            const auto f = controls[keyHighPassFrequencyControl].next();
-            const auto h = controls[keyHighPassOnControl].next();
-            const auto threshold = controls[thresholdControl].next();
-            const auto makeup = controls[makeupControl].next();
-            const auto mix = controls[mixControl].next();
-            const auto enabled = controls[enabledControl].next();
-            const auto keyListen = controls[keyListenControl].next();
+            if (! steady)
+                values = nextControlValues();
+
+            const auto e = values.controls[externalKeyControl];
+            const auto g = values.controls[keyGainControl];
+            const auto f = values.controls[keyHighPassFrequencyControl];
+            const auto h = values.controls[keyHighPassOnControl];
+            const auto threshold = values.controls[thresholdControl];
+            const auto makeup = values.controls[makeupControl];
+            const auto mix = values.controls[mixControl];
+            const auto enabled = values.controls[enabledControl];
+            const auto keyListen = values.controls[keyListenControl];
 
             if (f != lastKeyHighPassHz)
             {
@@ -669,31 +808,28 @@ struct CompressorRack::Impl
 
                 key[(size_t) c] = sanitiseSample (static_cast<float> (k0 - h * lp));
 
-                // Both delays only ever hold sanitised audio, so what comes out needs no second check.
-                dryOut[(size_t) c][j] = dryDelay.push (c, x);
-                keyOut[(size_t) c][j] = keyDelay.push (c, key[(size_t) c]);
+                // The delays only ever hold sanitised audio, so what comes out needs no second check.
+                keyIn[(size_t) c][j] = key[(size_t) c];
             }
 
-            dryDelay.advance();
-            keyDelay.advance();
-
-            std::array<std::array<float, numModeControls>, numModes> modeValues {};
-
-            for (size_t m = 0; m < modeValues.size(); ++m)
-                for (size_t k = 0; k < modeValues[m].size(); ++k)
-                    modeValues[m][k] = modeSmoothers[m][k].next();
-
-            const auto keyPeak = ch > 1 ? std::max (std::abs (key[0]), std::abs (key[1])) : std::abs (key[0]);
+            const auto& modeValues = values.modes;
+            const auto keyPeak = ch > 1 ? maxOf (std::abs (key[0]), std::abs (key[1])) : std::abs (key[0]);
             const auto& fet = modeValues[fetIndex];
             const auto& tube = modeValues[tubeIndex];
             const auto& vca = modeValues[vcaIndex];
 
-            fetReductionDb[j] =
-                updateFetDetector (keyPeak, threshold, fet[ratioControl], fet[attackControl], fet[releaseControl]);
-            tubeReductionDb[j] =
-                updateTubeDetector (key, ch, threshold, tube[ratioControl], tube[attackControl], tube[releaseControl]);
-            vcaReductionDb[j] = updateVcaDetector (key, ch, threshold, vca[ratioControl], vca[attackControl],
-                                                   vca[releaseControl], autoRelease);
+            // The three detectors run side by side: each measures its level, one call reads all
+            // three in dB, then each works out its reduction.
+            const auto fetLevel = measureFetLevel (keyPeak, fet[attackControl], fet[releaseControl]);
+            const auto tubeLevel = measureTubeLevel (key, ch);
+            const auto vcaLevel = measureVcaLevel (key, ch, vca[attackControl], vca[releaseControl], autoRelease);
+            const auto levels = levelsDb ({ fetLevel, tubeLevel, vcaLevel, 1.0 }, -120.0);
+
+            fetReductionDb[j] = updateFetReduction (fetLevel, levels[0], threshold, fet[ratioControl], fet[attackControl],
+                                                    fet[releaseControl]);
+            tubeReductionDb[j] = updateTubeReduction (tubeLevel, levels[1], threshold, tube[ratioControl],
+                                                      tube[attackControl], tube[releaseControl]);
+            vcaReductionDb[j] = updateVcaReduction (levels[2], threshold, vca[ratioControl]);
 
             if (makeup != lastMakeupDb)
             {
@@ -708,24 +844,69 @@ struct CompressorRack::Impl
         }
     }
 
+    /** One step of every control smoother. */
+    struct ControlValues
+    {
+        std::array<float, numControls> controls {};
+        std::array<std::array<float, numModeControls>, numModes> modes {};
+    };
+
+    ControlValues nextControlValues() noexcept
+    {
+        ControlValues values;
+
+        for (size_t k = 0; k < controls.size(); ++k)
+            values.controls[k] = controls[k].next();
+
+        for (size_t m = 0; m < modeSmoothers.size(); ++m)
+            for (size_t k = 0; k < modeSmoothers[m].size(); ++k)
+                values.modes[m][k] = modeSmoothers[m][k].next();
+
+        return values;
+    }
+
+    bool smoothersAtRest() const noexcept
+    {
+        for (const auto& smoother : controls)
+            if (smoother.remaining > 0)
+                return false;
+
+        for (const auto& mode : modeSmoothers)
+            for (const auto& smoother : mode)
+                if (smoother.remaining > 0)
+                    return false;
+
+        return true;
+    }
+
     //==============================================================================
     double coefficient (double timeMs) const noexcept { return coefficientForMs (timeMs, detectorRate); }
 
-    /** Peak detector with a program-dependent release; returns the smoothed reduction in dB. */
-    float updateFetDetector (float level, float thresholdDb, float ratio, float attackMs, float releaseMs) noexcept
+    /** FET, first half: the peak envelope, whose level the caller reads in dB. */
+    double measureFetLevel (float level, float attackMs, float releaseMs) noexcept
     {
         auto& d = fetDetector;
         const auto attack = static_cast<double> (attackMs);
         const auto release = static_cast<double> (releaseMs);
 
-        const auto envelopeCoefficient = d.envelope < level
-                                           ? d.envelopeAttack.get (std::max (0.42 * attack, 0.01), detectorRate)
-                                           : d.envelopeRelease.get (std::max (0.48 * release, 12.0), detectorRate);
+        const auto envelopeCoefficient = choose (d.envelope < level,
+                                                 d.envelopeAttack.get (std::max (0.42 * attack, 0.01), detectorRate),
+                                                 d.envelopeRelease.get (std::max (0.48 * release, 12.0), detectorRate));
         d.envelope = envelopeCoefficient * d.envelope + (1.0 - envelopeCoefficient) * level;
+        return d.envelope;
+    }
+
+    /** FET, second half: the peak detector's program-dependent release; returns the smoothed
+        reduction in dB. envelopeDb is levelsDb of the envelope. */
+    float updateFetReduction (double envelope, double envelopeDb, float thresholdDb, float ratio, float attackMs,
+                              float releaseMs) noexcept
+    {
+        auto& d = fetDetector;
+        const auto attack = static_cast<double> (attackMs);
+        const auto release = static_cast<double> (releaseMs);
 
         // The FET detector reads 1.6 dB low.
-        const auto levelDbValue =
-            d.envelope > 1.0e-6 && std::isfinite (d.envelope) ? levelDb (d.envelope, -120.0) - 1.6 : -121.6;
+        const auto levelDbValue = envelope > 1.0e-6 && std::isfinite (envelope) ? envelopeDb - 1.6 : -121.6;
         const auto r = std::max (finiteOr (static_cast<double> (ratio), 1.0), 1.0);
         d.ratioTerms.update (r);
         auto staticReduction = 0.0;
@@ -763,33 +944,39 @@ struct CompressorRack::Impl
         return static_cast<float> (d.gainReductionDb);
     }
 
-    /** RMS detector with a peak floor, a program-dependent ratio and release. */
-    float updateTubeDetector (const std::array<float, 2>& key, int numChannels, float thresholdDb, float ratio,
-                              float attackMs, float releaseMs) noexcept
+    /** TUBE, first half: the RMS with a peak floor, whose level the caller reads in dB (0 without
+        channels). */
+    double measureTubeLevel (const std::array<float, 2>& key, int numChannels) noexcept
     {
         auto& d = tubeDetector;
-        auto levelDbValue = -117.6;
+        auto highest = 0.0;
 
         if (numChannels > 0)
         {
-            auto highest = 0.0;
+            // Both channels at once; a mono key leaves the second lane's state as it was.
+            const auto x = Double2 { static_cast<double> (key[0]), static_cast<double> (key[1]) };
+            const auto meanSquare = usableMeanSquare (baseRate.ms8 * d.meanSquare + (1.0 - baseRate.ms8) * x * x);
+            const auto peakOrRms = max2 (0.32 * abs2 (x), sqrt2 (meanSquare));
 
-            for (int i = 0; i < std::min (numChannels, 2); ++i)
-            {
-                const auto x = static_cast<double> (key[(size_t) i]);
-                auto& meanSquare = d.meanSquare[(size_t) i];
-                meanSquare = baseRate.ms8 * meanSquare + (1.0 - baseRate.ms8) * x * x;
+            d.meanSquare = numChannels > 1 ? meanSquare : Double2 { meanSquare[0], d.meanSquare[1] };
+            highest = maxOf (0.0, peakOrRms[0]);
 
-                if (! std::isfinite (meanSquare) || meanSquare < 0.0)
-                    meanSquare = 0.0;
-
-                highest = std::max (highest, std::max (0.32 * std::abs (x), std::sqrt (meanSquare)));
-            }
-
-            // The TUBE detector reads 2.4 dB high.
-            if (highest > 1.0e-6 && std::isfinite (highest))
-                levelDbValue = levelDb (highest, -120.0) + 2.4;
+            if (numChannels > 1)
+                highest = maxOf (highest, peakOrRms[1]);
         }
+
+        return highest;
+    }
+
+    /** TUBE, second half: the program-dependent ratio and release; returns the smoothed reduction
+        in dB. highestDb is levelsDb of the measured level. */
+    float updateTubeReduction (double highest, double highestDb, float thresholdDb, float ratio, float attackMs,
+                               float releaseMs) noexcept
+    {
+        auto& d = tubeDetector;
+
+        // The TUBE detector reads 2.4 dB high.
+        const auto levelDbValue = highest > 1.0e-6 && std::isfinite (highest) ? highestDb + 2.4 : -117.6;
 
         const auto staticReduction = static_cast<double> (
             CompressorRack::tubeGainReductionDb (static_cast<float> (levelDbValue), thresholdDb, ratio, 30.0f));
@@ -820,57 +1007,64 @@ struct CompressorRack::Impl
         return static_cast<float> (d.gainReductionDb);
     }
 
-    /** Crest-weighted RMS/peak detector with an optional program-dependent release; the gain
-        reduction follows the detected level directly. */
-    float updateVcaDetector (const std::array<float, 2>& key, int numChannels, float thresholdDb, float ratio,
-                             float attackMs, float releaseMs, bool autoRelease) noexcept
+    /** VCA, first half: the crest-weighted RMS/peak detector with an optional program-dependent
+        release; returns the detected level. */
+    double measureVcaLevel (const std::array<float, 2>& key, int numChannels, float attackMs, float releaseMs,
+                            bool autoRelease) noexcept
     {
         auto& d = vcaDetector;
         auto level = 0.0;
 
-        for (int i = 0; i < std::min (numChannels, 2); ++i)
+        if (numChannels > 0)
         {
-            const auto x = static_cast<double> (key[(size_t) i]);
-            const auto absX = std::abs (x);
-            auto& fast = d.fastMeanSquare[(size_t) i];
-            auto& slow = d.slowMeanSquare[(size_t) i];
-            fast = baseRate.ms10 * fast + (1.0 - baseRate.ms10) * x * x;
-            slow = baseRate.ms72 * slow + (1.0 - baseRate.ms72) * x * x;
+            // Both channels at once; a mono key leaves the second lane's state as it was.
+            const auto x = Double2 { static_cast<double> (key[0]), static_cast<double> (key[1]) };
+            const auto absX = abs2 (x);
+            const auto fast = usableMeanSquare (baseRate.ms10 * d.fastMeanSquare + (1.0 - baseRate.ms10) * x * x);
+            const auto slow = usableMeanSquare (baseRate.ms72 * d.slowMeanSquare + (1.0 - baseRate.ms72) * x * x);
 
-            if (! std::isfinite (fast) || fast < 0.0)
-                fast = 0.0;
-
-            if (! std::isfinite (slow) || slow < 0.0)
-                slow = 0.0;
-
-            const auto rmsFast = fast > 0.0 ? std::sqrt (fast) : 0.0;
-            const auto rmsSlow = slow > 0.0 ? std::sqrt (slow) : 0.0;
-            const auto m = std::max (rmsFast, 1.0e-6);
+            const auto rmsFast = sqrt2 (fast); // the root of a usable mean square of 0 is 0
+            const auto rmsSlow = sqrt2 (slow);
+            const auto m = max2 (rmsFast, splat (1.0e-6));
             const auto inverseM = 1.0 / m;
 
             // Peaky material (high crest factor against the fast RMS, or a burst against the slow
             // RMS) leans the detector towards the peak.
-            const auto crest = std::clamp ((absX * inverseM - 1.6) / 5.4, 0.0, 1.0);
-            const auto burst = rmsSlow * inverseM < 0.12 ? 3.2318842 : (m / rmsSlow - 0.9) / 2.3;
-            const auto weight = burst < 0.0 ? 0.13 : 0.13 + 0.11 * std::min (burst, 1.0);
+            const auto crest = min2 (max2 ((absX * inverseM - 1.6) / 5.4, splat (0.0)), splat (1.0));
+            const auto burst = select (rmsSlow * inverseM < 0.12, splat (3.2318842), (m / rmsSlow - 0.9) / 2.3);
+            const auto weight = select (burst < 0.0, splat (0.13), 0.13 + 0.11 * min2 (burst, splat (1.0)));
             const auto peakShare = 0.44 + crest * weight;
+            const auto channelLevel =
+                max2 (max2 (peakShare * absX + (1.0 - peakShare) * rmsFast, 0.88 * rmsSlow), rmsFast);
 
-            level = std::max ({ level, peakShare * absX + (1.0 - peakShare) * rmsFast, 0.88 * rmsSlow, rmsFast });
+            d.fastMeanSquare = numChannels > 1 ? fast : Double2 { fast[0], d.fastMeanSquare[1] };
+            d.slowMeanSquare = numChannels > 1 ? slow : Double2 { slow[0], d.slowMeanSquare[1] };
+            level = maxOf (level, channelLevel[0]);
+
+            if (numChannels > 1)
+                level = maxOf (level, channelLevel[1]);
         }
 
-        auto fastCoefficient = baseRate.ms60;
-
-        if (level > d.fastEnvelope)
-            fastCoefficient = d.attack.get (static_cast<double> (attackMs), detectorRate);
-        else if (! autoRelease)
-            fastCoefficient = d.release.get (static_cast<double> (releaseMs), detectorRate);
+        const auto releaseCoefficient =
+            autoRelease ? baseRate.ms60 : d.release.get (static_cast<double> (releaseMs), detectorRate);
+        const auto fastCoefficient =
+            choose (level > d.fastEnvelope, d.attack.get (static_cast<double> (attackMs), detectorRate), releaseCoefficient);
         d.fastEnvelope = fastCoefficient * d.fastEnvelope + (1.0 - fastCoefficient) * level;
 
-        const auto slowCoefficient = level > d.slowEnvelope ? baseRate.ms250 : baseRate.ms1200;
+        const auto slowCoefficient = choose (level > d.slowEnvelope, baseRate.ms250, baseRate.ms1200);
         d.slowEnvelope = slowCoefficient * d.slowEnvelope + (1.0 - slowCoefficient) * level;
 
         const auto detected = autoRelease ? std::max (0.94 * d.slowEnvelope, d.fastEnvelope) : d.fastEnvelope;
-        const auto levelDbValue = levelDb (detected, -120.0);
+        d.fastEnvelope = std::max (finiteOr (d.fastEnvelope, 0.0), 0.0);
+        d.slowEnvelope = std::clamp (finiteOr (d.slowEnvelope, 0.0), 0.0, 1.0);
+        return detected;
+    }
+
+    /** VCA, second half: the reduction follows the detected level (levelDbValue, from levelsDb)
+        directly. */
+    float updateVcaReduction (double levelDbValue, float thresholdDb, float ratio) noexcept
+    {
+        auto& d = vcaDetector;
         const auto r = std::max (finiteOr (static_cast<double> (ratio), 1.0), 1.0);
         auto reduction = 0.0;
 
@@ -878,8 +1072,6 @@ struct CompressorRack::Impl
             reduction = (1.0 - 1.0 / r) * kneeDb (levelDbValue - usableThresholdDb (thresholdDb), 8.0);
 
         d.gainReductionDb = std::clamp (finiteOr (reduction, 0.0), 0.0, 30.0);
-        d.fastEnvelope = std::max (finiteOr (d.fastEnvelope, 0.0), 0.0);
-        d.slowEnvelope = std::clamp (finiteOr (d.slowEnvelope, 0.0), 0.0, 1.0);
         return static_cast<float> (d.gainReductionDb);
     }
 
@@ -894,7 +1086,7 @@ struct CompressorRack::Impl
         for (int c = 0; c < ch; ++c)
         {
             input[(size_t) c] = inputCopy.getReadPointer (c);
-            output[(size_t) c] = vcaOutput.getWritePointer (c);
+            output[(size_t) c] = vcaDelay.input (c);
         }
 
         for (int j = 0; j < count; ++j)
@@ -903,9 +1095,7 @@ struct CompressorRack::Impl
 
             // The delay holds sanitised samples only (and passes them straight on at latency 0).
             for (int c = 0; c < ch; ++c)
-                output[(size_t) c][j] = vcaDelay.push (c, sanitiseSample (input[(size_t) c][j] * gain));
-
-            vcaDelay.advance();
+                output[(size_t) c][j] = sanitiseSample (input[(size_t) c][j] * gain);
         }
     }
 
@@ -928,32 +1118,53 @@ struct CompressorRack::Impl
         {
             fet[(size_t) c] = fetOutput.getReadPointer (c);
             tube[(size_t) c] = tubeOutput.getReadPointer (c);
-            vca[(size_t) c] = vcaOutput.getReadPointer (c);
-            dryData[(size_t) c] = dry.getReadPointer (c);
-            keyData[(size_t) c] = delayedKey.getReadPointer (c);
+            vca[(size_t) c] = vcaDelay.output (c);
+            dryData[(size_t) c] = dryDelay.output (c);
+            keyData[(size_t) c] = keyDelay.output (c);
             out[(size_t) c] = buffer.getWritePointer (c, offset);
         }
 
-        for (int j = 0; j < count; ++j)
+        const auto meterSample = [&] (int j, const std::array<float, numModes>& w)
         {
-            const auto& w = advanceCrossfade();
             const auto reduction =
                 (fetReductionDb[j] * w[fetIndex] + tubeReductionDb[j] * w[tubeIndex] + vcaReductionDb[j] * w[vcaIndex])
                 * enabled[j];
             callPeakReductionDb = std::max (callPeakReductionDb, reduction);
             lastReductionDb = reduction;
+        };
 
-            const auto blend = mix[j] * enabled[j];
+        const auto mixSample = [&] (size_t c, int j, const std::array<float, numModes>& w)
+        {
+            const auto d = dryData[c][j];
+            const auto wet = (fet[c][j] * w[fetIndex] + tube[c][j] * w[tubeIndex] + vca[c][j] * w[vcaIndex]) * makeup[j];
+            auto o = d + (wet - d) * (mix[j] * enabled[j]);
+            o += (keyData[c][j] - o) * keyListen[j];
+            out[c][j] = sanitiseSample (o);
+        };
+
+        // Outside a crossfade the weights hold still, so the meter and each channel run as plain
+        // loops.
+        if (! fading)
+        {
+            const auto w = weights;
+
+            for (int j = 0; j < count; ++j)
+                meterSample (j, w);
 
             for (size_t c = 0; c < (size_t) ch; ++c)
-            {
-                const auto d = dryData[c][j];
-                const auto wet =
-                    (fet[c][j] * w[fetIndex] + tube[c][j] * w[tubeIndex] + vca[c][j] * w[vcaIndex]) * makeup[j];
-                auto o = d + (wet - d) * blend;
-                o += (keyData[c][j] - o) * keyListen[j];
-                out[c][j] = sanitiseSample (o);
-            }
+                for (int j = 0; j < count; ++j)
+                    mixSample (c, j, w);
+
+            return;
+        }
+
+        for (int j = 0; j < count; ++j)
+        {
+            const auto& w = advanceCrossfade();
+            meterSample (j, w);
+
+            for (size_t c = 0; c < (size_t) ch; ++c)
+                mixSample (c, j, w);
         }
     }
 
@@ -1012,7 +1223,7 @@ struct CompressorRack::Impl
     FetEngine fetEngine;
     TubeEngine tubeEngine;
     FixedDelay dryDelay, keyDelay, vcaDelay;
-    juce::AudioBuffer<float> inputCopy, dry, delayedKey, fetOutput, tubeOutput, vcaOutput;
+    juce::AudioBuffer<float> inputCopy, fetOutput, tubeOutput;
     std::array<std::vector<float>, numControlArrays> controlArrays;
 
     float callPeakReductionDb = 0.0f;

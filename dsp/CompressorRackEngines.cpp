@@ -1,11 +1,15 @@
 #include "dsp/CompressorRackEngines.h"
 
+#include "dsp/FloatLanes.h"
+
 #include <cstdint>
 
 namespace slvx4820::dsp::rackdetail
 {
 namespace
 {
+
+using lanes::Floats;
 
 /** The divider ratio at the largest channel resistance: dividing by it makes the rest gain 1. */
 constexpr float dividerAtRest = 0.630222678f;
@@ -47,15 +51,57 @@ inline float sanitiseReduction (float g) noexcept
     return std::isfinite (g) ? std::clamp (g, 0.0f, largestGainReductionDb) : 0.0f;
 }
 
-/** Pointers to the oversampled channels, so the per-sample loops can run channel-inner. */
+/** Pointers to the oversampled channels, so the per-sample loops can run channel-inner. A mono
+    block repeats its channel, so that both lanes can always be read. */
 std::array<float*, 2> channelPointers (juce::dsp::AudioBlock<float>& block, int numChannels) noexcept
 {
     std::array<float*, 2> data {};
 
-    for (int c = 0; c < numChannels; ++c)
-        data[(size_t) c] = block.getChannelPointer ((size_t) c);
+    for (int c = 0; c < 2; ++c)
+        data[(size_t) c] = block.getChannelPointer ((size_t) std::min (c, numChannels - 1));
 
     return data;
+}
+
+/** Two channels' DC blockers side by side, lane c holding channel c. */
+struct DcBlockerLanes
+{
+    DcBlockerLanes (const DcBlocker& left, const DcBlocker& right) noexcept
+        : x1 { left.x1, right.x1 }, y1 { left.y1, right.y1 }, coefficient (left.coefficient)
+    {
+    }
+
+    /** Blocks x; an output that is not finite becomes 0. */
+    Floats process (Floats x) noexcept
+    {
+        auto d = coefficient * y1 + (x - x1);
+        d = lanes::select (lanes::isFinite (d), d, Floats {});
+        x1 = x;
+        y1 = d;
+        return d;
+    }
+
+    void storeInto (DcBlocker& left, DcBlocker& right, int numChannels) const noexcept
+    {
+        left.x1 = x1[0];
+        left.y1 = y1[0];
+
+        if (numChannels > 1)
+        {
+            right.x1 = x1[1];
+            right.y1 = y1[1];
+        }
+    }
+
+    Floats x1, y1;
+    float coefficient;
+};
+
+/** sanitiseSample for each lane. */
+Floats sanitiseSamples (Floats x) noexcept
+{
+    return lanes::select (lanes::isFinite (x), lanes::clamp (x, lanes::splat (-audioLimit), lanes::splat (audioLimit)),
+                          Floats {});
 }
 
 } // namespace
@@ -103,11 +149,7 @@ void OversampledStage::prepare (int numChannels, int maximumBlockSize)
     channels = numChannels;
     maximumBlock = maximumBlockSize;
 
-    using Oversampler = juce::dsp::Oversampling<float>;
-    oversampler = std::make_unique<Oversampler> (static_cast<size_t> (channels), 1,
-                                                 Oversampler::filterHalfBandFIREquiripple, true, true);
-    oversampler->setUsingIntegerLatency (true);
-    oversampler->initProcessing (static_cast<size_t> (maximumBlock));
+    oversampler.prepare (channels, maximumBlock);
 
     engineBuffer.setSize (channels, maximumBlock);
     controlRing.assign (controlDelay, 0.0f);
@@ -116,8 +158,7 @@ void OversampledStage::prepare (int numChannels, int maximumBlockSize)
 
 void OversampledStage::reset() noexcept
 {
-    if (oversampler != nullptr)
-        oversampler->reset();
+    oversampler.reset();
 
     engineBuffer.clear();
     std::fill (controlRing.begin(), controlRing.end(), 0.0f);
@@ -127,7 +168,7 @@ void OversampledStage::reset() noexcept
 
 int OversampledStage::getLatencySamples() const noexcept
 {
-    return oversampler != nullptr ? static_cast<int> (std::lround (oversampler->getLatencyInSamples())) : 0;
+    return oversampler.getLatencySamples();
 }
 
 juce::dsp::AudioBlock<float> OversampledStage::upsample (const juce::AudioBuffer<float>& input, int activeChannels,
@@ -145,7 +186,7 @@ juce::dsp::AudioBlock<float> OversampledStage::upsample (const juce::AudioBuffer
 
     const juce::dsp::AudioBlock<const float> block (
         engineBuffer.getArrayOfReadPointers(), static_cast<size_t> (channels), 0, static_cast<size_t> (numSamples));
-    return oversampler->processSamplesUp (block);
+    return oversampler.processSamplesUp (block);
 }
 
 void OversampledStage::fillControl (const float* gainReductionDb, int numSamples, int numOversampled) noexcept
@@ -167,7 +208,7 @@ void OversampledStage::downsample (juce::AudioBuffer<float>& output, int activeC
 {
     juce::dsp::AudioBlock<float> block (output.getArrayOfWritePointers(), static_cast<size_t> (channels), 0,
                                         static_cast<size_t> (numSamples));
-    oversampler->processSamplesDown (block);
+    oversampler.processSamplesDown (block);
 
     for (int c = 0; c < std::min (channels, activeChannels); ++c)
     {
@@ -186,74 +227,97 @@ void FetCell::reset() noexcept
     s3 = 0.0;
 }
 
-/** Solves the dividers of numCells channels for their node voltages: two Newton steps each, all
-    with the memories from before this sample. The channels go side by side so that their
-    independent (and division-bound) steps overlap in the processor. */
-template <size_t numCells>
-std::array<float, numCells> solveDividers (const std::array<FetCell, 2>& cells, const std::array<float, numCells>& x,
-                                           float ctl, float depth) noexcept
+namespace
 {
-    std::array<float, numCells> v {}, slowEnvelope {}, fast {};
 
-    for (size_t c = 0; c < numCells; ++c)
+/** Both channels' divider memories side by side, lane c holding channel c. */
+struct DividerLanes
+{
+    DividerLanes (const std::array<FetCell, 2>& cells) noexcept
+        : s1 { cells[0].s1, cells[1].s1 },
+          s2 { cells[0].s2, cells[1].s2 },
+          s3 { cells[0].s3, cells[1].s3 },
+          dc (cells[0].dc, cells[1].dc)
     {
-        v[c] = dividerAtRest * x[c];
-        slowEnvelope[c] = static_cast<float> (cells[c].s3);
-        fast[c] = cells[c].s1;
     }
+
+    void storeInto (std::array<FetCell, 2>& cells, int numChannels) const noexcept
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto& cell = cells[(size_t) c];
+            cell.s1 = s1[c];
+            cell.s2 = s2[c];
+            cell.s3 = s3[(size_t) c];
+        }
+
+        dc.storeInto (cells[0].dc, cells[1].dc, numChannels);
+    }
+
+    Floats s1, s2;
+    std::array<double, 2> s3;
+    DcBlockerLanes dc;
+};
+
+/** Solves the dividers of numChannels channels (lanes) for their node voltages: two Newton steps
+    each, all with the memories from before this sample. */
+Floats solveDividers (const DividerLanes& cells, Floats x, int numChannels, float ctl, float depth) noexcept
+{
+    auto v = dividerAtRest * x;
+    const Floats slowEnvelope { static_cast<float> (cells.s3[0]), static_cast<float> (cells.s3[1]) };
+    const auto fast = cells.s1;
 
     for (int step = 0; step < 2; ++step)
     {
-        std::array<float, numCells> conductance {};
+        const auto absV = lanes::abs (v);
+        const auto drive = (2.45f + 2.14f * ctl - 2.38f + 0.01f * ctl * slowEnvelope
+                            + depth * (0.01f * v + 0.004f * fast) - 0.02f * absV)
+                         * (1.0f / 2.45f);
+        Floats channel {};
 
-        for (size_t c = 0; c < numCells; ++c)
-        {
-            const auto absV = std::abs (v[c]);
-            const auto drive = (2.45f + 2.14f * ctl - 2.38f + 0.01f * ctl * slowEnvelope[c]
-                                + depth * (0.01f * v[c] + 0.004f * fast[c]) - 0.02f * absV)
-                             * (1.0f / 2.45f);
-            conductance[c] = (1.0f + depth * (0.004f * fast[c] + 0.014f * absV + 0.01f * ctl * v[c]))
-                           * fetChannelConductance (drive);
-        }
+        for (int c = 0; c < numChannels; ++c)
+            channel[c] = fetChannelConductance (drive[c]);
 
-        for (size_t c = 0; c < numCells; ++c)
-        {
-            const auto current = v[c] * conductance[c] + v[c] * (1.0f / 47000.0f) + (v[c] - x[c]) * (1.0f / 27000.0f);
-            const auto sigma = v[c] >= 0.0f ? 0.014f : -0.014f;
-            // 5.83136316e-5 is 1/47000 + 1/27000.
-            const auto slope = std::max (
-                v[c] * depth * conductance[c] * (0.01f * ctl + sigma) + conductance[c] + 5.83136316e-5f, 1.0e-7f);
-            v[c] -= current / slope;
-        }
+        const auto conductance = (1.0f + depth * (0.004f * fast + 0.014f * absV + 0.01f * ctl * v)) * channel;
+        const auto current = v * conductance + v * (1.0f / 47000.0f) + (v - x) * (1.0f / 27000.0f);
+        const auto sigma = lanes::select (v >= 0.0f, lanes::splat (0.014f), lanes::splat (-0.014f));
+        // 5.83136316e-5 is 1/47000 + 1/27000.
+        const auto slope = lanes::max (v * depth * conductance * (0.01f * ctl + sigma) + conductance + 5.83136316e-5f,
+                                       lanes::splat (1.0e-7f));
+        v -= current / slope;
     }
 
     return v;
 }
 
-float FetCell::finish (float x, float v, float ctl, float correction, float depth, float g) noexcept
+/** Completes one oversampled sample x of numChannels channels (lanes) whose divider nodes have
+    settled at v, with gate control ctl, table correction, modulation depth (0..1) and gain
+    reduction g in dB: updates the memories and returns the output. */
+Floats finishDividers (DividerLanes& cells, const FetCell& constants, Floats x, Floats v, int numChannels, float ctl,
+                       float correction, float depth, float g) noexcept
 {
-    s2 = c1 * s2 + (1.0f - c1) * v;
-    const auto y = v - 0.008f * depth * ctl * (v - s2);
+    cells.s2 = constants.c1 * cells.s2 + (1.0f - constants.c1) * v;
+    const auto y = v - 0.008f * depth * ctl * (v - cells.s2);
 
     // The slow envelope follows over 18/180 ms at twice the sample rate; in double it reaches its
     // target instead of stalling a few float steps short of it.
-    const auto z = static_cast<double> (std::clamp ((0.72f * std::abs (y) + 0.16f) * ctl, 0.0f, 1.0f));
-    const auto c = z > s3 ? c2 : c3;
-    s3 = c * s3 + (1.0 - c) * z;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& s3 = cells.s3[(size_t) c];
+        const auto z = static_cast<double> (std::clamp ((0.72f * std::abs (y[c]) + 0.16f) * ctl, 0.0f, 1.0f));
+        const auto rate = z > s3 ? constants.c2 : constants.c3;
+        s3 = rate * s3 + (1.0 - rate) * z;
 
-    s1 = c0 * s1 + (1.0f - c0) * y;
+        if (! std::isfinite (s3))
+            s3 = 0.0;
+    }
 
-    if (! std::isfinite (s1))
-        s1 = 0.0f;
-
-    if (! std::isfinite (s2))
-        s2 = 0.0f;
-
-    if (! std::isfinite (s3))
-        s3 = 0.0;
+    cells.s1 = constants.c0 * cells.s1 + (1.0f - constants.c0) * y;
+    cells.s1 = lanes::select (lanes::isFinite (cells.s1), cells.s1, Floats {});
+    cells.s2 = lanes::select (lanes::isFinite (cells.s2), cells.s2, Floats {});
 
     const auto out = y * (1.0f / dividerAtRest) * correction;
-    const auto blocked = dc.process (out);
+    const auto blocked = cells.dc.process (out);
 
     // Idle, the audio passes untouched while the memories keep tracking it.
     if (g < idleGainReductionDb)
@@ -261,6 +325,8 @@ float FetCell::finish (float x, float v, float ctl, float correction, float dept
 
     return out + (blocked - out) * std::clamp (2.0f * g, 0.0f, 1.0f);
 }
+
+} // namespace
 
 //==============================================================================
 void FetEngine::prepare (int numChannels, int maximumBlockSize, double sampleRate)
@@ -303,6 +369,7 @@ void FetEngine::process (const juce::AudioBuffer<float>& input, int activeChanne
     // The control holds each base-rate value for two oversampled samples, so the table look-up
     // is only redone when it changes.
     auto g = -1.0f, ctl = 0.0f, correction = 1.0f, depth = 0.0f;
+    DividerLanes work (cells);
 
     for (int n = 0; n < numOversampled; ++n)
     {
@@ -321,22 +388,17 @@ void FetEngine::process (const juce::AudioBuffer<float>& input, int activeChanne
             depth = std::min (g / 12.0f, 1.0f);
         }
 
-        if (numChannels == 2)
-        {
-            const std::array<float, 2> x { sanitiseSample (data[0][n]), sanitiseSample (data[1][n]) };
-            const auto v = solveDividers (cells, x, ctl, depth);
+        // The channels run side by side in lanes: each lane does exactly the scalar operations,
+        // and only the channel conductance (a power law through libm) goes lane by lane.
+        const auto x = sanitiseSamples (Floats { data[0][n], data[1][n] });
+        const auto v = solveDividers (work, x, numChannels, ctl, depth);
+        const auto y = sanitiseSamples (finishDividers (work, cells[0], x, v, numChannels, ctl, correction, depth, g));
 
-            for (size_t c = 0; c < 2; ++c)
-                data[c][n] = sanitiseSample (cells[c].finish (x[c], v[c], ctl, correction, depth, g));
-        }
-        else
-        {
-            const std::array<float, 1> x { sanitiseSample (data[0][n]) };
-            const auto v = solveDividers (cells, x, ctl, depth);
-            data[0][n] = sanitiseSample (cells[0].finish (x[0], v[0], ctl, correction, depth, g));
-        }
+        for (int c = 0; c < numChannels; ++c)
+            data[(size_t) c][n] = y[c];
     }
 
+    work.storeInto (cells, numChannels);
     stage.downsample (output, activeChannels, numSamples);
 }
 
@@ -374,6 +436,8 @@ void TubeEngine::process (const juce::AudioBuffer<float>& input, int activeChann
     auto g = -1.0f, gain = 1.0f, depth = 0.0f, bias = 0.0f, restOutput = 0.0f, drive = 0.0f, norm = 1.0f,
          blockedShare = 0.0f;
 
+    DcBlockerLanes blockers (dcBlockers[0], dcBlockers[1]);
+
     for (int n = 0; n < numOversampled; ++n)
     {
         if (const auto next = sanitiseReduction (stage.control[(size_t) n]); next != g)
@@ -389,28 +453,31 @@ void TubeEngine::process (const juce::AudioBuffer<float>& input, int activeChann
             blockedShare = std::min (2.0f * g, 1.0f);
         }
 
-        if (g < idleGainReductionDb)
-        {
-            // Idle, the audio passes untouched while the blockers keep tracking it.
-            for (int c = 0; c < numChannels; ++c)
-            {
-                auto& sample = data[(size_t) c][n];
-                sample = sanitiseSample (sample);
-                dcBlockers[(size_t) c].process (sample);
-            }
+        // The channels run side by side in lanes, as in the FET engine; only tanh goes lane by lane.
+        const auto x = sanitiseSamples (Floats { data[0][n], data[1][n] });
+        auto o = x;
 
-            continue;
+        if (g >= idleGainReductionDb)
+        {
+            const auto w = x * gain;
+            auto curve = drive * w + bias;
+
+            for (int c = 0; c < numChannels; ++c)
+                curve[c] = std::tanh (curve[c]);
+
+            o = w + ((curve - restOutput) / norm - w) * depth;
         }
+
+        const auto blocked = blockers.process (o);
+
+        // Idle, the audio passes untouched while the blockers keep tracking it.
+        const auto y = g < idleGainReductionDb ? x : sanitiseSamples (o + (blocked - o) * blockedShare);
 
         for (int c = 0; c < numChannels; ++c)
-        {
-            auto& sample = data[(size_t) c][n];
-            const auto w = sanitiseSample (sample) * gain;
-            const auto o = w + ((std::tanh (drive * w + bias) - restOutput) / norm - w) * depth;
-            const auto blocked = dcBlockers[(size_t) c].process (o);
-            sample = sanitiseSample (o + (blocked - o) * blockedShare);
-        }
+            data[(size_t) c][n] = y[c];
     }
+
+    blockers.storeInto (dcBlockers[0], dcBlockers[1], numChannels);
 
     stage.downsample (output, activeChannels, numSamples);
 }

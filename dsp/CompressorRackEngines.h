@@ -4,6 +4,8 @@
 // elements, and the FET and TUBE elements themselves. Nothing outside the rack (and its tests)
 // uses this header.
 
+#include "dsp/HalfBandOversampler.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -126,7 +128,7 @@ struct OversampledStage
     void prepare (int numChannels, int maximumBlockSize);
     void reset() noexcept;
 
-    /** The oversampler's latency in base-rate samples, rounded (0 before prepare). */
+    /** The oversampler's latency in base-rate samples (0 before prepare). */
     int getLatencySamples() const noexcept;
 
     /** Copies the first activeChannels channels of input into the engine and up-samples numSamples
@@ -140,28 +142,17 @@ struct OversampledStage
     /** Down-samples into output and keeps its active channels finite and within range. */
     void downsample (juce::AudioBuffer<float>& output, int activeChannels, int numSamples) noexcept;
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    HalfBandOversampler oversampler;
     juce::AudioBuffer<float> engineBuffer;
     std::vector<float> controlRing, control;
     int ringPosition = 0;
     int channels = 1, maximumBlock = 1;
 };
 
-/** A first-order DC blocker: d = coefficient * y1 + (x - x1). */
+/** The state of a first-order DC blocker, d = coefficient * y1 + (x - x1) (the engines run two
+    of them side by side). */
 struct DcBlocker
 {
-    float process (float x) noexcept
-    {
-        auto d = coefficient * y1 + (x - x1);
-
-        if (! std::isfinite (d))
-            d = 0.0f;
-
-        x1 = x;
-        y1 = d;
-        return d;
-    }
-
     void reset() noexcept { x1 = y1 = 0.0f; }
 
     float x1 = 0.0f, y1 = 0.0f, coefficient = 0.0f;
@@ -172,11 +163,6 @@ struct DcBlocker
 struct FetCell
 {
     void reset() noexcept;
-
-    /** Completes one oversampled sample x whose divider node has settled at v (see the engine),
-        with gate control ctl, table correction, modulation depth (0..1) and gain reduction g in
-        dB: updates the memories and returns the output. */
-    float finish (float x, float v, float ctl, float correction, float depth, float g) noexcept;
 
     DcBlocker dc;
     float s1 = 0.0f, s2 = 0.0f;

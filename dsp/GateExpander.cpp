@@ -370,44 +370,75 @@ void GateExpander::process (float* const* channels, int numChannelsGiven, int nu
     const bool expander = parameters.expanderMode != 0;
     auto smallestGain = 1.0f;
 
+    // Both envelopes only ask whether the level lies 3 dB or more above the threshold, and then
+    // act the same for every such level. While the threshold rests, a detector above the linear
+    // equivalent (with a margin far wider than the rounding of the dB reading) is known to lie
+    // there, and the logarithm is skipped: 12 dB over the threshold stands in for its level.
+    const auto clearlyAbove = thresholdRamp.remaining <= 0 ? clearlyAboveLevelFor (thresholdRamp.current)
+                                                           : std::numeric_limits<float>::infinity();
+
+    // The channels that are there, with the index of their key filters, found once per block.
+    std::array<float*, 2> io {};
+    std::array<size_t, 2> filterIndex {};
+    size_t ioCount = 0;
+
+    for (int channel = 0; channel < channelCount; ++channel)
+    {
+        if (channels[channel] != nullptr)
+        {
+            io[ioCount] = channels[channel];
+            filterIndex[ioCount++] = (size_t) channel;
+        }
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         std::array<float, 2> inputs {};
         auto peak = 0.0f;
 
-        for (int channel = 0; channel < channelCount; ++channel)
+        for (size_t k = 0; k < ioCount; ++k)
         {
-            if (channels[channel] == nullptr)
-                continue;
+            const auto x = io[k][i];
+            inputs[k] = std::isfinite (x) ? x : 0.0f;
 
-            const auto x = channels[channel][i];
-            inputs[(size_t) channel] = std::isfinite (x) ? x : 0.0f;
-
-            auto key = inputs[(size_t) channel];
+            auto key = inputs[k];
 
             if (sidechainHighPassActive)
-                key = sidechainHighPass[(size_t) channel].process (key);
+                key = sidechainHighPass[filterIndex[k]].process (key);
 
             if (sidechainLowPassActive)
-                key = sidechainLowPass[(size_t) channel].process (key);
+                key = sidechainLowPass[filterIndex[k]].process (key);
 
             // One detector for all channels keeps the stereo image still.
             peak = std::max (peak, std::abs (key));
         }
 
-        const auto coefficient = peak > detector ? detectorAttackCoefficient : detectorReleaseCoefficient;
+        // Picked by index, not by a branch: with noise the choice flips at random.
+        const std::array<float, 2> coefficients { detectorReleaseCoefficient, detectorAttackCoefficient };
+        const auto coefficient = coefficients[static_cast<size_t> (peak > detector)];
         detector += (peak - detector) * coefficient;
 
         if (! std::isfinite (detector))
             detector = 0.0f;
 
-        const auto levelDb = detector <= 1.0e-6f ? -120.0f : std::max (-120.0f, 20.0f * std::log10 (detector));
         const auto thresholdDb = thresholdRamp.next();
+        const auto levelDb = detector >= clearlyAbove ? thresholdDb + 12.0f
+                           : detector <= 1.0e-6f      ? -120.0f
+                                                      : std::max (-120.0f, 20.0f * std::log10 (detector));
         const auto rangeDb = rangeRamp.next();
 
         float floorGain;
 
-        if (expander)
+        // Fully open with the level clearly above, either envelope would leave everything as it
+        // is (the expander re-arms a hold that is already full): only the floor is needed.
+        const auto restsOpen = detector >= clearlyAbove && state == open && envelope == 1.0f
+                            && (! expander || holdCounter == holdSamples);
+
+        if (restsOpen)
+        {
+            floorGain = floorGainForRange (rangeDb);
+        }
+        else if (expander)
         {
             floorGain = processExpanderEnvelope (levelDb, thresholdDb, rangeDb);
         }
@@ -421,9 +452,8 @@ void GateExpander::process (float* const* channels, int numChannelsGiven, int nu
         const auto active = activeRamp.next();
         const auto gain = 1.0f + active * (floorGain + (1.0f - floorGain) * opening - 1.0f);
 
-        for (int channel = 0; channel < channelCount; ++channel)
-            if (channels[channel] != nullptr)
-                channels[channel][i] = inputs[(size_t) channel] * gain;
+        for (size_t k = 0; k < ioCount; ++k)
+            io[k][i] = inputs[k] * gain;
 
         smallestGain = std::min (smallestGain, gain);
     }
@@ -446,6 +476,17 @@ float GateExpander::floorGainForRange (float rangeDb) noexcept
     }
 
     return cachedFloorGain;
+}
+
+float GateExpander::clearlyAboveLevelFor (float thresholdDb) noexcept
+{
+    if (thresholdDb != clearlyAboveThresholdDb)
+    {
+        clearlyAboveThresholdDb = thresholdDb;
+        clearlyAboveLevel = static_cast<float> (1.001 * std::pow (10.0, (static_cast<double> (thresholdDb) + 3.0) / 20.0));
+    }
+
+    return clearlyAboveLevel;
 }
 
 void GateExpander::processGateEnvelope (float levelDb, float thresholdDb) noexcept
@@ -541,7 +582,8 @@ float GateExpander::processExpanderEnvelope (float levelDb, float thresholdDb, f
 
     auto target = 1.0f;
 
-    if (floorGain < 0.999999f)
+    // At 0 dB on the curve the target is (1 - floor) / (1 - floor), exactly 1.
+    if (floorGain < 0.999999f && curveDb != 0.0f)
     {
         const auto limitedDb = std::clamp (curveDb, -rangeDb, 0.0f);
         target = std::clamp ((dbToGain (limitedDb) - floorGain) / (1.0f - floorGain), 0.0f, 1.0f);

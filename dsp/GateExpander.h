@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 namespace slvx4820::dsp
 {
@@ -123,6 +124,7 @@ private:
     void processGateEnvelope (float levelDb, float thresholdDb) noexcept;
     float processExpanderEnvelope (float levelDb, float thresholdDb, float rangeDb) noexcept;
     float floorGainForRange (float rangeDb) noexcept;
+    float clearlyAboveLevelFor (float thresholdDb) noexcept;
 
     //==============================================================================
     GateExpanderParameters parameters;
@@ -152,6 +154,11 @@ private:
     // The range changes only during a glide, so its floor gain is cached rather than
     // recomputed with an exponential on every sample.
     float cachedFloorRangeDb = 0.0f, cachedFloorGain = 1.0f;
+
+    // The linear detector level above which both envelopes act as for any level 3 dB or more
+    // over the threshold, for the threshold it was worked out for.
+    float clearlyAboveThresholdDb = std::numeric_limits<float>::quiet_NaN();
+    float clearlyAboveLevel = std::numeric_limits<float>::infinity();
 
     std::atomic<float> gainReductionDb { 0.0f };
 };

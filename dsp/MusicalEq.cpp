@@ -29,6 +29,7 @@ namespace
     // one channel alone (GCC and Clang vector extensions: SSE2 on x86-64, NEON on arm64).
     using Double2 = double __attribute__ ((vector_size (2 * sizeof (double))));
     using Float2 = float __attribute__ ((vector_size (2 * sizeof (float))));
+    using Mask2 = decltype (Double2 {} < Double2 {}); // all ones where a comparison holds
 
     struct SanitisedBand
     {
@@ -178,6 +179,10 @@ public:
         double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
         Double2 s1 {}, s2 {};
 
+        // The coefficients once more, in both lanes, so that the stereo step need not spread
+        // them for every sample.
+        Double2 pairB0 { 1.0, 1.0 }, pairB1 {}, pairB2 {}, pairA1 {}, pairA2 {};
+
         void setCoefficients (const BiquadCoefficients& c) noexcept
         {
             b0 = c.b0;
@@ -185,12 +190,27 @@ public:
             b2 = c.b2;
             a1 = c.a1;
             a2 = c.a2;
+            pairB0 = Double2 { b0, b0 };
+            pairB1 = Double2 { b1, b1 };
+            pairB2 = Double2 { b2, b2 };
+            pairA1 = Double2 { a1, a1 };
+            pairA2 = Double2 { a2, a2 };
         }
 
         void clearState() noexcept
         {
             s1 = Double2 {};
             s2 = Double2 {};
+        }
+
+        /** True when the section passes its input through exactly and keeps a zero state:
+            identity coefficients (y = 1 * x + 0, new states 0 * x - 0 * y + 0) on a cleared
+            state. Skipping such a section changes nothing; one that still holds state after its
+            coefficients became the identity runs until the state has drained (two samples). */
+        bool isAtRest() const noexcept
+        {
+            return b0 == 1.0 && b1 == 0.0 && b2 == 0.0 && a1 == 0.0 && a2 == 0.0
+                && s1[0] == 0.0 && s1[1] == 0.0 && s2[0] == 0.0 && s2[1] == 0.0;
         }
 
         // Inputs are always finite: the cascade's input is sanitised and every section
@@ -214,9 +234,9 @@ public:
         Float2 process (Float2 input) noexcept
         {
             const auto x = __builtin_convertvector (input, Double2);
-            const auto y = b0 * x + s1;
-            s1 = b1 * x - a1 * y + s2;
-            s2 = b2 * x - a2 * y;
+            const auto y = pairB0 * x + s1;
+            s1 = pairB1 * x - pairA1 * y + s2;
+            s2 = pairB2 * x - pairA2 * y;
 
             // x - x is 0 only for finite x.
             const auto fine = (y <= maxFloat) & (y >= -maxFloat) & (s1 - s1 == 0.0) & (s2 - s2 == 0.0);
@@ -234,6 +254,27 @@ public:
                 }
             }
             return output;
+        }
+
+        /** The stereo step without that check, for a run that is checked as a whole: marks the
+            lanes whose output is out of the float range or not a number. A state that goes bad
+            shows in the output within two steps, or in stateIsFinite at the end of the run. */
+        Float2 processUnchecked (Float2 input, Mask2& outOfRange) noexcept
+        {
+            const auto x = __builtin_convertvector (input, Double2);
+            const auto y = pairB0 * x + s1;
+            s1 = pairB1 * x - pairA1 * y + s2;
+            s2 = pairB2 * x - pairA2 * y;
+
+            const auto magnitude = (Double2) ((Mask2) y & ~(Mask2) Double2 { -0.0, -0.0 });
+            outOfRange |= ~(magnitude <= maxFloat);
+            return __builtin_convertvector (y, Float2);
+        }
+
+        bool stateIsFinite() const noexcept
+        {
+            const auto finite = (s1 - s1 == 0.0) & (s2 - s2 == 0.0); // x - x is 0 only for finite x
+            return finite[0] && finite[1];
         }
     };
 
@@ -285,28 +326,81 @@ public:
             }
         }
 
-        /** Runs the cascade in place over n stereo frames. */
+        /** Picks the sections of the next run: the active ones that are not at rest. Returns
+            false when none is left, so the cascade is the identity for this run. */
+        bool collectRunning() noexcept
+        {
+            numRunning = 0;
+
+            for (int k = 0; k < numActive; ++k)
+                if (! sections[order[(size_t) k]].isAtRest())
+                    running[(size_t) numRunning++] = order[(size_t) k];
+
+            return numRunning > 0;
+        }
+
+        /** Runs the collected sections in place over n stereo frames. */
         void process (Float2* frames, int n) noexcept
         {
+            // A section that blows up is cleared on the very sample it does so. That never
+            // happens with sane coefficients, so a run goes first without the per-sample check;
+            // only if anything went out of range is it run again, checked, from where it began.
+            if (n >= minimumUncheckedRun)
+            {
+                std::copy (frames, frames + n, runInput.begin());
+
+                for (int k = 0; k < numRunning; ++k)
+                    runStates[(size_t) k] = { sections[running[(size_t) k]].s1, sections[running[(size_t) k]].s2 };
+
+                Mask2 outOfRange {};
+                processGroups ([frames, &outOfRange] (Section& s, int m) { frames[m] = s.processUnchecked (frames[m], outOfRange); }, n);
+
+                auto fine = ! (outOfRange[0] || outOfRange[1]);
+
+                for (int k = 0; k < numRunning; ++k)
+                    fine = fine && sections[running[(size_t) k]].stateIsFinite();
+
+                if (fine) [[likely]]
+                    return;
+
+                std::copy (runInput.begin(), runInput.begin() + n, frames);
+
+                for (int k = 0; k < numRunning; ++k)
+                {
+                    sections[running[(size_t) k]].s1 = runStates[(size_t) k][0];
+                    sections[running[(size_t) k]].s2 = runStates[(size_t) k][1];
+                }
+            }
+
             processGroups ([frames] (Section& s, int m) { frames[m] = s.process (frames[m]); }, n);
         }
 
-        /** Runs the cascade in place over lane 0 of n frames, with the states of channel ch. */
+        /** Runs the collected sections in place over lane 0 of n frames, with the states of
+            channel ch. */
         void process (size_t ch, Float2* frames, int n) noexcept
         {
             processGroups ([ch, frames] (Section& s, int m) { frames[m][0] = s.process (ch, frames[m][0]); }, n);
         }
 
     private:
+        static constexpr int minimumUncheckedRun = 16;
+
+        std::array<std::uint8_t, numSections> running {};
+        int numRunning = 0;
+
+        // What a run without checks started from, to run it again with them.
+        std::array<Float2, maxRunLength> runInput {};
+        std::array<std::array<Double2, 2>, numSections> runStates {};
+
         template <typename Step>
         void processGroups (Step&& step, int n) noexcept
         {
             int k = 0;
-            for (; k + 4 <= numActive; k += 4)
+            for (; k + 4 <= numRunning; k += 4)
                 processGroup<4> (k, step, n);
-            for (; k + 2 <= numActive; k += 2)
+            for (; k + 2 <= numRunning; k += 2)
                 processGroup<2> (k, step, n);
-            for (; k < numActive; ++k)
+            for (; k < numRunning; ++k)
                 processGroup<1> (k, step, n);
         }
 
@@ -319,7 +413,7 @@ public:
         {
             std::array<Section*, static_cast<size_t> (G)> group;
             for (int j = 0; j < G; ++j)
-                group[(size_t) j] = &sections[order[(size_t) (first + j)]];
+                group[(size_t) j] = &sections[running[(size_t) (first + j)]];
 
             for (int i = 0; i < n + G - 1; ++i)
             {
@@ -589,6 +683,17 @@ public:
                 dryRun[(size_t) i][c] = std::isfinite (x) ? x : 0.0f;
             }
 
+        const auto currentRuns = current.collectRunning();
+        const auto incomingRuns = transitioning && incoming.collectRunning();
+
+        // With every section at rest (a flat EQ) both cascades give their input back exactly,
+        // and so does the mix below: the input is the output.
+        if (! currentRuns && ! incomingRuns)
+        {
+            passRunThrough (io, position, length);
+            return;
+        }
+
         if (io.count > 0)
         {
             std::copy (dryRun.begin(), dryRun.begin() + length, currentRun.begin());
@@ -631,6 +736,27 @@ public:
         }
 
         // The run ends on the crossfade's last sample, if it ends at all.
+        if (transitioning && ! transitionRamp.isMoving())
+            finishModeTransition();
+    }
+
+    /** A run through cascades that are the identity: the ramps step as in processRun, the
+        sanitised input is the output. */
+    void passRunThrough (const Channels& io, int position, int length) noexcept
+    {
+        for (int c = 0; c < io.count; ++c)
+            for (int i = 0; i < length; ++i)
+                io.data[(size_t) c][position + i] = dryRun[(size_t) i][c];
+
+        for (int i = 0; i < length; ++i)
+        {
+            activityRamp.next();
+            bypassRamp.next();
+
+            if (transitioning)
+                transitionRamp.next();
+        }
+
         if (transitioning && ! transitionRamp.isMoving())
             finishModeTransition();
     }

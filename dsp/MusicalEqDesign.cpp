@@ -263,11 +263,22 @@ NobleProfile profileForFrequency (int band, float frequencyHz) noexcept
 CompanionValueSet calculateNobleCompanionValues (const std::array<float, 4>& gainsDb,
                                                  const std::array<float, 4>& frequenciesHz) noexcept
 {
+    std::array<NobleProfile, 4> profiles;
+
+    for (size_t i = 0; i < 4; ++i)
+        profiles[i] = profileForFrequency ((int) i, frequenciesHz[i]);
+
+    return calculateNobleCompanionValuesForProfiles (gainsDb, profiles);
+}
+
+CompanionValueSet calculateNobleCompanionValuesForProfiles (const std::array<float, 4>& gainsDb,
+                                                            const std::array<NobleProfile, 4>& profiles) noexcept
+{
     const auto drives = getCompanionDrives (gainsDb);
     CompanionValueSet values;
 
     for (size_t i = 0; i < 4; ++i)
-        values[i] = getCompanionValues (gainsDb[i], drives[i], profileForFrequency ((int) i, frequenciesHz[i]));
+        values[i] = getCompanionValues (gainsDb[i], drives[i], profiles[i]);
 
     return values;
 }
@@ -396,6 +407,12 @@ BandInputs makeBandInputs (double sampleRate, MusicalEqMode mode, int band,
 
 BandSections designBand (const BandInputs& in) noexcept
 {
+    const auto noble = in.mode != MusicalEqMode::PURE && in.mode != MusicalEqMode::CONSOLE;
+    return designBand (in, noble ? profileForFrequency (in.band, in.frequencyHz) : NobleProfile {});
+}
+
+BandSections designBand (const BandInputs& in, const NobleProfile& profile) noexcept
+{
     switch (in.mode)
     {
         case MusicalEqMode::PURE:
@@ -404,7 +421,7 @@ BandSections designBand (const BandInputs& in) noexcept
             return { designConsoleMain (in, sanitiseFrequencyHz (in.band, in.frequencyHz)), {}, {} };
         case MusicalEqMode::NOBLE:
         default:
-            return designNobleBand (in, profileForFrequency (in.band, in.frequencyHz));
+            return designNobleBand (in, profile);
     }
 }
 

@@ -106,6 +106,10 @@ NobleProfile profileForFrequency (int band, float frequencyHz) noexcept;
 CompanionValueSet calculateNobleCompanionValues (const std::array<float, 4>& gainsDb,
                                                  const std::array<float, 4>& frequenciesHz) noexcept;
 
+/** The same, from the bands' profiles (profileForFrequency of each band) worked out before. */
+CompanionValueSet calculateNobleCompanionValuesForProfiles (const std::array<float, 4>& gainsDb,
+                                                            const std::array<NobleProfile, 4>& profiles) noexcept;
+
 /** The NOBLE phase sections' weight for a sample rate: 0 up to 32 kHz, 1 from 44.1 kHz. */
 float getRateWeight (double sampleRate) noexcept;
 
@@ -156,6 +160,10 @@ BandInputs makeBandInputs (double sampleRate, MusicalEqMode mode, int band,
 
 /** One band's main section and, in NOBLE, its skirt and level-correction sections. */
 BandSections designBand (const BandInputs& inputs) noexcept;
+
+/** The same, with the band's profile (profileForFrequency (inputs.band, inputs.frequencyHz))
+    worked out before; only NOBLE uses it. */
+BandSections designBand (const BandInputs& inputs, const NobleProfile& profile) noexcept;
 
 /** The companion bell of one kind for a band's profile frequency and companion gain. */
 BiquadCoefficients makeCompanionA (double sampleRate, float companionHz, float gainDb) noexcept;

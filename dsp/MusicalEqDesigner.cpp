@@ -50,9 +50,26 @@ const BiquadCoefficients& MusicalEqDesigner::reuseOrDesign (CachedSection& cache
     return cache.section;
 }
 
+const NobleProfile& MusicalEqDesigner::profileFor (int band, float frequencyHz) noexcept
+{
+    auto& cache = profiles[(size_t) band];
+
+    if (! (cache.valid && sameBits (cache.frequencyHz, frequencyHz)))
+    {
+        cache.frequencyHz = frequencyHz;
+        cache.profile = profileForFrequency (band, frequencyHz);
+        cache.valid = true;
+    }
+
+    return cache.profile;
+}
+
 void MusicalEqDesigner::clear() noexcept
 {
     hasResult = false;
+
+    for (auto& p : profiles)
+        p.valid = false;
 
     for (auto& b : bands)
         b.valid = false;
@@ -116,7 +133,7 @@ const CoefficientSet& MusicalEqDesigner::design (double sampleRate,
         if (! (cache.valid && cache.inputs.isSameAs (bandInputs)))
         {
             cache.inputs = bandInputs;
-            cache.sections = designBand (bandInputs);
+            cache.sections = noble ? designBand (bandInputs, profileFor (i, frequencies[(size_t) i])) : designBand (bandInputs);
             cache.valid = true;
         }
 
@@ -127,11 +144,16 @@ const CoefficientSet& MusicalEqDesigner::design (double sampleRate,
 
     if (noble)
     {
-        const auto companions = calculateNobleCompanionValues (gains, frequencies);
+        std::array<NobleProfile, 4> bandProfiles;
+
+        for (size_t i = 0; i < 4; ++i)
+            bandProfiles[i] = profileFor ((int) i, frequencies[i]);
+
+        const auto companions = calculateNobleCompanionValuesForProfiles (gains, bandProfiles);
 
         for (size_t i = 0; i < 4; ++i)
         {
-            const auto p = profileForFrequency ((int) i, frequencies[i]);
+            const auto& p = bandProfiles[i];
             result.sections[companionASection + i] = reuseOrDesign (companionsA[i], sampleRate, p.companionAHz, companions[i].companionADb, makeCompanionA);
             result.sections[companionBSection + i] = reuseOrDesign (companionsB[i], sampleRate, p.companionBHz, companions[i].companionBDb, makeCompanionB);
         }

@@ -57,8 +57,19 @@ private:
     static const BiquadCoefficients& reuseOrDesign (CachedSection& cache, double sampleRate, float frequencyHz,
                                                     float amount, Design&& designSection) noexcept;
 
+    // A band's NOBLE profile, which depends on its frequency only.
+    struct CachedProfile
+    {
+        float frequencyHz = 0.0f;
+        musicalEqDesign::NobleProfile profile {};
+        bool valid = false;
+    };
+
+    const musicalEqDesign::NobleProfile& profileFor (int band, float frequencyHz) noexcept;
+
     Inputs lastInputs;
     bool hasResult = false;
+    std::array<CachedProfile, 4> profiles;
     std::array<CachedBand, 4> bands;
     std::array<CachedSection, 4> companionsA, companionsB;
     std::array<CachedSection, 2> phaseSections;

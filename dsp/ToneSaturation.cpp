@@ -1,12 +1,16 @@
 #include "dsp/ToneSaturation.h"
 
+#include "dsp/FloatLanes.h"
+#include "dsp/HalfBandOversampler.h"
 #include "dsp/NearlyEqual.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -16,6 +20,8 @@ namespace slvx4820::dsp
 
 namespace
 {
+using lanes::Floats;
+
 constexpr float tiltLimitDb = 6.0f;
 constexpr float driveMaxDb = 24.0f;
 constexpr float defaultCharacter = 0.35f;
@@ -44,6 +50,21 @@ float sanitiseState (float x) noexcept
 float boundToCeiling (float x) noexcept
 {
     return std::isfinite (x) ? std::clamp (x, -outputCeiling, outputCeiling) : 0.0f;
+}
+
+// The same two rules for lanes.
+Floats sanitiseState (Floats x) noexcept
+{
+    const auto magnitude = lanes::abs (x);
+    const auto keep = (magnitude >= 1.0e-20f) & (magnitude <= std::numeric_limits<float>::max());
+    return lanes::select (keep, x, Floats {});
+}
+
+Floats boundToCeiling (Floats x) noexcept
+{
+    return lanes::select (lanes::isFinite (x),
+                          lanes::clamp (x, lanes::splat (-outputCeiling), lanes::splat (outputCeiling)),
+                          Floats {});
 }
 
 float smoothstep (float f) noexcept
@@ -195,11 +216,8 @@ public:
         channels = numChannels < 2 ? 1 : 2;
         maximumBlock = std::max (1, maximumBlockSize);
 
-        using Oversampler = juce::dsp::Oversampling<float>;
-        oversampler = std::make_unique<Oversampler> (2, 1, Oversampler::filterHalfBandFIREquiripple, true, false);
-        oversampler->setUsingIntegerLatency (true);
-        oversampler->initProcessing ((size_t) maximumBlock);
-        latency = std::max (0, juce::roundToInt (oversampler->getLatencyInSamples()));
+        oversampler.prepare (2, maximumBlock);
+        latency = std::max (0, oversampler.getLatencySamples());
 
         for (auto& line : dryLines)
             line.assign ((size_t) latency + 1, 0.0f);
@@ -214,6 +232,7 @@ public:
         characterRamp.length = (int) std::floor (0.03 * oversampledRate);
 
         computeCoefficients();
+        prepared = true;
         reset();
     }
 
@@ -221,8 +240,7 @@ public:
     {
         primed = false;
 
-        if (oversampler != nullptr)
-            oversampler->reset();
+        oversampler.reset();
 
         for (auto& line : dryLines)
             std::fill (line.begin(), line.end(), 0.0f);
@@ -239,7 +257,7 @@ public:
 
     void process (float* const* io, int numChannels, int numSamples) noexcept
     {
-        if (numSamples <= 0 || numChannels <= 0 || oversampler == nullptr || numSamples > maximumBlock)
+        if (numSamples <= 0 || numChannels <= 0 || ! prepared || numSamples > maximumBlock)
             return;
 
         const auto numToProcess = std::min (numChannels, 2);
@@ -260,19 +278,19 @@ public:
             // The wet path restarts from silence; the dry path kept running, so the fade-in
             // from the active ramp hides the restart.
             wasInactive = false;
-            oversampler->reset();
+            oversampler.reset();
             clearProcessingState();
         }
 
         writeDry (io, numToProcess, numSamples);
         applyTilt (io, numToProcess, numSamples);
 
-        const auto upsampled = oversampler->processSamplesUp (
+        const auto upsampled = oversampler.processSamplesUp (
             juce::dsp::AudioBlock<const float> (io, (size_t) numToProcess, (size_t) numSamples));
         runDriveRoad (upsampled, numToProcess);
 
         juce::dsp::AudioBlock<float> outputBlock (io, (size_t) numToProcess, (size_t) numSamples);
-        oversampler->processSamplesDown (outputBlock);
+        oversampler.processSamplesDown (outputBlock);
 
         crossfadeWithDry (io, numToProcess, numSamples);
     }
@@ -338,19 +356,33 @@ private:
             return;
         }
 
+        // Sample j leaves the line as the one written `latency` samples before it: the first
+        // `latency` of a block come out of the line, the others straight from the block, and
+        // only the newest lineLength samples of the block need to enter the line.
         const auto lineLength = latency + 1;
+        const auto fromLine = std::min (numSamples, latency);
+        const auto firstKept = std::max (0, numSamples - lineLength);
 
         for (int c = 0; c < numChannels; ++c)
         {
             auto* line = dryLines[(size_t) c].data();
             auto* dry = dryBuffer.getWritePointer (c);
-            auto position = dryWritePosition;
+            const auto* samples = input[c];
 
-            for (int j = 0; j < numSamples; ++j)
+            for (int j = 0, position = dryWritePosition; j < fromLine; ++j)
             {
-                line[position] = finiteOrZero (input[c][j]);
                 position = position + 1 == lineLength ? 0 : position + 1;
                 dry[j] = line[position];
+            }
+
+            for (int j = latency; j < numSamples; ++j)
+                dry[j] = finiteOrZero (samples[j - latency]);
+
+            for (int j = firstKept, position = (int) ((dryWritePosition + (long long) firstKept) % lineLength);
+                 j < numSamples; ++j)
+            {
+                line[position] = finiteOrZero (samples[j]);
+                position = position + 1 == lineLength ? 0 : position + 1;
             }
         }
 
@@ -459,59 +491,123 @@ private:
     // 120 ms square mean, the 340 ms level, the 5 Hz blocker) with values that take seconds to
     // decay, muting the stage long after the glitch has passed.
 
-    /** Updates the shared followers from both channels' oversampled samples. */
-    static BiasAndGate analyse (float in0, float in1, SharedAnalysis& a, const Coefficients& co, const DriveConstants& k) noexcept
-    {
-        const auto x0 = boundToCeiling (in0);
-        const auto x1 = boundToCeiling (in1);
+    // Both channels run side by side in the lanes of one vector (lane 0 left, lane 1 right),
+    // and so do the shared followers; each lane does exactly the scalar operations, so the
+    // result is the same, at about half the instructions. Only tanh goes lane by lane.
 
-        const auto peak = std::max (std::abs (x0), std::abs (x1));
-        a.env = sanitiseState (a.env + (peak - a.env) * (peak <= a.env ? co.a20ms : co.a2ms));
+    /** The shared followers as lanes: the peak and band followers s0..s3, and t0, t1, t2 with
+        the level envelope. */
+    struct AnalysisLanes
+    {
+        Floats followers, bands;
+    };
+
+    /** Each channel's drive-road memories, one lane per channel. */
+    struct ChannelLanes
+    {
+        Floats s4, s5, s6, s7, dcX1, dcY1;
+    };
+
+    /** Updates the shared followers from both channels' bounded samples (lanes 0 and 1). */
+    static BiasAndGate analyse (Floats x, AnalysisLanes& a, Floats followerRates, const Coefficients& co,
+                                const DriveConstants& k) noexcept
+    {
+        const auto peak = std::max (std::abs (x[0]), std::abs (x[1]));
+        const auto mid = 0.5f * (x[0] + x[1]);
+        const auto drivenPeak = peak * k.gain;
+        const auto drivenMid = mid * k.gain;
 
         // Every follower is sanitised: a huge finite input can overflow one of them, and an
         // infinite state would otherwise pin the bias and silence the distortion until a reset.
-        const auto mid = 0.5f * (x0 + x1);
-        const auto drivenPeak = peak * k.gain;
-        const auto drivenMid = mid * k.gain;
-        a.s0 = sanitiseState (a.s0 + co.a20ms * (drivenPeak - a.s0));
-        a.s1 = sanitiseState (a.s1 + co.a340ms * (drivenPeak - a.s1));
-        a.s2 = sanitiseState (a.s2 + co.a190 * (drivenMid - a.s2));
-        a.s3 = sanitiseState (a.s3 + co.a2400 * (drivenMid - a.s3));
+        a.followers = sanitiseState (a.followers
+                                     + followerRates * (Floats { drivenPeak, drivenPeak, drivenMid, drivenMid } - a.followers));
+        const auto s2 = a.followers[2], s3 = a.followers[3];
 
-        a.t0 = sanitiseState (a.t0 + co.a14ms * (std::abs (a.s2) - a.t0));
-        a.t1 = sanitiseState (a.t1 + co.a14ms * (std::abs (a.s3 - a.s2) - a.t1));
-        a.t2 = sanitiseState (a.t2 + co.a14ms * (std::abs (drivenMid - a.s3) - a.t2));
+        // t0, t1, t2 follow the three bands' levels, the envelope the peak (quickly up, slowly down).
+        const auto bandInputs = lanes::abs (Floats { s2, s3, drivenMid, peak } - Floats { 0.0f, s2, s3, 0.0f });
+        const Floats bandRates { co.a14ms, co.a14ms, co.a14ms, peak <= a.bands[3] ? co.a20ms : co.a2ms };
+        a.bands = sanitiseState (a.bands + bandRates * (bandInputs - a.bands));
 
-        const auto bias = std::clamp (0.01f * (a.s0 - a.s1) + 0.024f * (a.t1 - 0.55f * (a.t0 + a.t2)),
+        const auto bias = std::clamp (0.01f * (a.followers[0] - a.followers[1])
+                                          + 0.024f * (a.bands[1] - 0.55f * (a.bands[0] + a.bands[2])),
                                       -k.biasLimit,
                                       k.biasLimit);
-        const auto gate = smoothstep ((a.env - 0.0005f) / 0.0035f);
+        const auto gate = smoothstep ((a.bands[3] - 0.0005f) / 0.0035f);
         return { finiteOrZero (0.4f * gate * bias), gate };
     }
 
-    static float saturate (float input, BiasAndGate shared, ChannelState& st, const Coefficients& co, const DriveConstants& k) noexcept
-    {
-        const auto x = boundToCeiling (input);
+    // A control block runs in three passes: everything up to the odd curve's argument, then
+    // tanh for all of its samples back to back, then the rest. A call to tanh forces every live
+    // vector out to memory and back, so the passes around it keep their states in registers.
 
+    /** One control block between its passes, per oversampled sample. */
+    struct DriveBlock
+    {
+        std::array<Floats, driveControlBlock> x, u, a, even, curve;
+        std::array<BiasAndGate, driveControlBlock> shared;
+    };
+
+    /** First pass for sample n of the block, with x the bounded samples of the channels (lanes):
+        the shared analysis and each channel's road up to the curve. */
+    static void shapeForCurve (int n, Floats x, AnalysisLanes& analysisLanes, Floats followerRates, ChannelLanes& st,
+                               DriveBlock& block, const Coefficients& co, const DriveConstants& k) noexcept
+    {
+        const auto shared = analyse (x, analysisLanes, followerRates, co, k);
         const auto u = k.gain * x;
         st.s4 = sanitiseState (st.s4 + co.a800 * (u - st.s4));
         const auto v = 0.4f * st.s4 + shared.bias;
         st.s5 = sanitiseState (st.s5 + co.a120ms * (v * v - st.s5));
 
-        const auto a = v * k.hotGain;
-        const auto odd = std::tanh (a) - a;
-        const auto even = (v * v - st.s5) * k.hotGain * k.even;
+        block.x[(size_t) n] = x;
+        block.u[(size_t) n] = u;
+        block.shared[(size_t) n] = shared;
+        block.a[(size_t) n] = v * k.hotGain;
+        block.even[(size_t) n] = (v * v - st.s5) * k.hotGain * k.even;
+    }
 
-        auto hard = 0.0f;
-        const auto magnitude = std::abs (u);
+    /** Second pass: the odd curve of every sample of the block. */
+    static void applyCurve (DriveBlock& block, int count, int numChannels, const DriveConstants& k) noexcept
+    {
+        for (int n = 0; n < count; ++n)
+            block.curve[(size_t) n] = block.a[(size_t) n];
 
-        if (magnitude > 2.6f)
+        // At a drive of 0 the compensation is 0 and the odd term (finite, whatever it is) ends
+        // as +0 in the core, so tanh can be skipped without changing a bit.
+        if (k.compensation == 0.0f)
+            return;
+
+        for (int n = 0; n < count; ++n)
+            for (int c = 0; c < numChannels; ++c)
+                block.curve[(size_t) n][c] = std::tanh (block.a[(size_t) n][c]);
+    }
+
+    /** Last pass for sample n of the block: the core, its low-pass, the limiter and the DC
+        blocker; returns the channels' output samples (lanes). */
+    static Floats finishSaturation (int n, int numChannels, const DriveBlock& block, ChannelLanes& st,
+                                    const Coefficients& co, const DriveConstants& k) noexcept
+    {
+        const auto x = block.x[(size_t) n];
+        const auto u = block.u[(size_t) n];
+        const auto shared = block.shared[(size_t) n];
+        const auto odd = block.curve[(size_t) n] - block.a[(size_t) n];
+
+        Floats hard {};
+        const auto magnitude = lanes::abs (u);
+
+        if (lanes::any (magnitude > 2.6f))
         {
-            const auto sign = u >= 0.0f ? 1.0f : -1.0f;
-            hard = ((2.6f + 0.5f * std::tanh (2.0f * (magnitude - 2.6f))) * sign - u) * 0.45f;
+            for (int c = 0; c < numChannels; ++c)
+            {
+                if (magnitude[c] > 2.6f)
+                {
+                    const auto sign = u[c] >= 0.0f ? 1.0f : -1.0f;
+                    hard[c] = ((2.6f + 0.5f * std::tanh (2.0f * (magnitude[c] - 2.6f))) * sign - u[c]) * 0.45f;
+                }
+            }
         }
 
-        const auto core = ((odd * k.oddScale + even) * k.compensation + hard) * shared.gate * k.inverseGain;
+        const auto core =
+            ((odd * k.oddScale + block.even[(size_t) n]) * k.compensation + hard) * shared.gate * k.inverseGain;
 
         // Two-pole low-pass keeps the added distortion out of the top octave.
         st.s6 = sanitiseState (st.s6 + co.a5500 * (core - st.s6));
@@ -520,10 +616,17 @@ private:
         const auto clean = x * k.post;
         auto o = (x + st.s7) * k.post;
 
-        if (k.limitAmount > 1.0e-5f && std::abs (o) > k.knee)
+        if (k.limitAmount > 1.0e-5f && lanes::any (lanes::abs (o) > k.knee))
         {
-            const auto limited = std::min (k.knee + k.width * std::tanh ((std::abs (o) - k.knee) / k.width), k.ceiling);
-            o += ((o >= 0.0f ? limited : -limited) - o) * k.limitAmount;
+            for (int c = 0; c < numChannels; ++c)
+            {
+                if (std::abs (o[c]) > k.knee)
+                {
+                    const auto limited =
+                        std::min (k.knee + k.width * std::tanh ((std::abs (o[c]) - k.knee) / k.width), k.ceiling);
+                    o[c] += ((o[c] >= 0.0f ? limited : -limited) - o[c]) * k.limitAmount;
+                }
+            }
         }
 
         // Only the added part is DC-blocked, so the clean signal keeps its low end untouched.
@@ -544,27 +647,55 @@ private:
         // Local copies let the compiler keep the recursive states in registers; members could
         // alias the audio block and would be re-read after every write to it.
         const auto co = coefficients;
-        auto shared = analysis;
-        auto leftState = channelStates[0];
-        auto rightState = channelStates[1];
+        const Floats followerRates { co.a20ms, co.a340ms, co.a190, co.a2400 };
+        AnalysisLanes shared { { analysis.s0, analysis.s1, analysis.s2, analysis.s3 },
+                               { analysis.t0, analysis.t1, analysis.t2, analysis.env } };
+        const auto& l = channelStates[0];
+        const auto& r = channelStates[1];
+        ChannelLanes state { { l.s4, r.s4 }, { l.s5, r.s5 }, { l.s6, r.s6 },
+                             { l.s7, r.s7 }, { l.dcX1, r.dcX1 }, { l.dcY1, r.dcY1 } };
+        DriveBlock work;
 
         for (int start = 0; start < numOversampled; start += driveControlBlock)
         {
             const auto count = std::min (driveControlBlock, numOversampled - start);
-            const auto constants = computeDriveConstants (driveRamp.advance (count), characterRamp.advance (count));
+            const auto driveDb = driveRamp.advance (count);
+            const auto character = characterRamp.advance (count);
 
-            for (int n = start; n < start + count; ++n)
+            // The constants are a pure function of drive and character (compared bit for bit),
+            // which rest most of the time.
+            if (std::bit_cast<std::uint32_t> (driveDb) != std::bit_cast<std::uint32_t> (constantsDriveDb)
+                || std::bit_cast<std::uint32_t> (character) != std::bit_cast<std::uint32_t> (constantsCharacter))
             {
-                const auto biasAndGate = analyse (left[n], right[n], shared, co, constants);
-                left[n] = saturate (left[n], biasAndGate, leftState, co, constants);
+                constants = computeDriveConstants (driveDb, character);
+                constantsDriveDb = driveDb;
+                constantsCharacter = character;
+            }
+
+            const auto k = constants;
+
+            // With one channel, it is also the analysis' second input.
+            for (int n = 0; n < count; ++n)
+                shapeForCurve (n, boundToCeiling (Floats { left[start + n], right[start + n] }), shared, followerRates,
+                               state, work, co, k);
+
+            applyCurve (work, count, numChannels, k);
+
+            for (int n = 0; n < count; ++n)
+            {
+                const auto y = finishSaturation (n, numChannels, work, state, co, k);
+                left[start + n] = y[0];
 
                 if (numChannels > 1)
-                    right[n] = saturate (right[n], biasAndGate, rightState, co, constants);
+                    right[start + n] = y[1];
             }
         }
 
-        analysis = shared;
-        channelStates = { leftState, rightState };
+        analysis = { shared.bands[3], shared.followers[0], shared.followers[1], shared.followers[2],
+                     shared.followers[3], shared.bands[0], shared.bands[1], shared.bands[2] };
+
+        for (int c = 0; c < numChannels; ++c)
+            channelStates[(size_t) c] = { state.s4[c], state.s5[c], state.s6[c], state.s7[c], state.dcX1[c], state.dcY1[c] };
     }
 
     void crossfadeWithDry (float* const* io, int numChannels, int numSamples) noexcept
@@ -597,7 +728,8 @@ private:
     float hotStartDb;
 
     ToneSaturationParameters parameters;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    HalfBandOversampler oversampler;
+    bool prepared = false;
 
     std::array<std::vector<float>, 2> dryLines;
     int dryWritePosition = 0;
@@ -609,6 +741,12 @@ private:
 
     SharedAnalysis analysis;
     std::array<ChannelState, 2> channelStates;
+
+    /** The drive road's constants and the drive and character they were computed for (NaN:
+        none yet). */
+    DriveConstants constants;
+    float constantsDriveDb = std::numeric_limits<float>::quiet_NaN();
+    float constantsCharacter = std::numeric_limits<float>::quiet_NaN();
     Coefficients coefficients;
 
     bool wasInactive = false;

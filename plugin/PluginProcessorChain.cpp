@@ -264,12 +264,25 @@ void SLVX4820AudioProcessor::processChunk (juce::AudioBuffer<float>& main, const
 
     auto* const* channels = io.getArrayOfWritePointers();
 
-    for (int i = 0; i < numSamples; ++i)
+    // A resting smoother gives its target on every step: one gain for the chunk, and a gain of
+    // exactly 1 leaves every sample as it is.
+    if (! inputTrimGain.isSmoothing() && ! polarityGain.isSmoothing())
     {
-        const auto gain = inputTrimGain.getNextValue() * polarityGain.getNextValue();
+        const auto gain = inputTrimGain.getTargetValue() * polarityGain.getTargetValue();
 
-        for (int c = 0; c < ioChannels; ++c)
-            channels[c][i] *= gain;
+        if (gain != 1.0f)
+            for (int c = 0; c < ioChannels; ++c)
+                juce::FloatVectorOperations::multiply (channels[c], gain, numSamples);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto gain = inputTrimGain.getNextValue() * polarityGain.getNextValue();
+
+            for (int c = 0; c < ioChannels; ++c)
+                channels[c][i] *= gain;
+        }
     }
 
     inputFilters.setParameters (readFloat (chainParameters.inputHpfHz, 0.0f),
@@ -297,28 +310,44 @@ void SLVX4820AudioProcessor::processChunk (juce::AudioBuffer<float>& main, const
 
     snapSmoothersOnNextBlock = false;
 
-    for (int i = 0; i < numSamples; ++i)
+    const auto outputSample = [&] (int c, int i, float trim, float mix)
     {
-        const auto trim = outputTrimGain.getNextValue();
-        const auto mix = bypassMix.getNextValue();
+        auto wet = channels[c][i] * trim;
+
+        if (! std::isfinite (wet))
+            wet = 0.0f;
+
+        // Fully bypassed gives the dry sample itself: wet + (dry - wet) can miss it by a
+        // rounding step, and a bypassed plug-in must null against its delayed input.
+        const auto dry = dryBuffer.getSample (c, i);
+        auto y = mix >= 1.0f ? dry : wet + (dry - wet) * mix;
+
+        if (! std::isfinite (y))
+            y = 0.0f;
+
+        channels[c][i] = y;
+        outputPeak[(size_t) c] = std::max (outputPeak[(size_t) c], std::abs (y));
+    };
+
+    // With both smoothers at rest each channel runs as one plain loop over the chunk.
+    if (! outputTrimGain.isSmoothing() && ! bypassMix.isSmoothing())
+    {
+        const auto trim = outputTrimGain.getTargetValue();
+        const auto mix = bypassMix.getTargetValue();
 
         for (int c = 0; c < ioChannels; ++c)
+            for (int i = 0; i < numSamples; ++i)
+                outputSample (c, i, trim, mix);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
         {
-            auto wet = channels[c][i] * trim;
+            const auto trim = outputTrimGain.getNextValue();
+            const auto mix = bypassMix.getNextValue();
 
-            if (! std::isfinite (wet))
-                wet = 0.0f;
-
-            // Fully bypassed gives the dry sample itself: wet + (dry - wet) can miss it by a
-            // rounding step, and a bypassed plug-in must null against its delayed input.
-            const auto dry = dryBuffer.getSample (c, i);
-            auto y = mix >= 1.0f ? dry : wet + (dry - wet) * mix;
-
-            if (! std::isfinite (y))
-                y = 0.0f;
-
-            channels[c][i] = y;
-            outputPeak[(size_t) c] = std::max (outputPeak[(size_t) c], std::abs (y));
+            for (int c = 0; c < ioChannels; ++c)
+                outputSample (c, i, trim, mix);
         }
     }
 
@@ -381,18 +410,26 @@ void SLVX4820AudioProcessor::writeLatencyMatchedDry (const juce::AudioBuffer<flo
     float* out[2] { dryOut.getWritePointer (0), dryOut.getWritePointer (channels - 1) };
     const auto readOffset = lineLength - dryDelaySamples;
 
-    for (int i = 0; i < numSamples; ++i)
+    // In runs over which neither the write nor the read position wraps; within a run each sample
+    // is written, then the one written dryDelaySamples earlier is read, as sample by sample.
+    for (int i = 0; i < numSamples;)
     {
         const auto readPosition = (dryWritePosition + readOffset) % lineLength;
+        const auto run = std::min ({ numSamples - i, lineLength - dryWritePosition, lineLength - readPosition });
 
         for (int c = 0; c < channels; ++c)
         {
-            auto& line = dryDelayLines[(size_t) c];
-            line[(size_t) dryWritePosition] = finiteOrZero (in[c][i]);
-            out[c][i] = line[(size_t) readPosition];
+            auto* line = dryDelayLines[(size_t) c].data();
+
+            for (int k = 0; k < run; ++k)
+            {
+                line[dryWritePosition + k] = finiteOrZero (in[c][i + k]);
+                out[c][i + k] = line[readPosition + k];
+            }
         }
 
-        dryWritePosition = (dryWritePosition + 1) % lineLength;
+        i += run;
+        dryWritePosition = (dryWritePosition + run) % lineLength;
     }
 }
 

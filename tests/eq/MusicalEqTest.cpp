@@ -452,6 +452,32 @@ namespace
         eq.process (empty);
     }
 
+    // A section whose output leaves the float range is cleared on that very sample. Mono runs
+    // check every sample; a stereo run checks the run as a whole and goes over it again, checked,
+    // only when something left the range: both must clear exactly the same samples.
+    TEST (MusicalEq, OutputBeyondTheFloatRangeIsClearedAlikeInMonoAndStereo)
+    {
+        const auto p = makeParameters (MusicalEqMode::NOBLE, { 12.0f, 12.0f, 12.0f, 12.0f }, { 70.0f, 470.0f, 2700.0f, 10000.0f }, { 1.0f, 1.0f, 1.0f, 1.0f });
+        auto input = makeNoise (6000, 14);
+
+        for (size_t i = 2000; i < 2040; ++i)
+            input[i] = (i % 2 == 0 ? 1.0f : -1.0f) * 3.0e38f;
+
+        EqRunner mono (48000.0, 1), stereo (48000.0, 2);
+        const auto monoOutput = mono.run (input, p, 256);
+        const auto stereoOutput = stereo.run (input, p, 256);
+        EXPECT_EQ (monoOutput, stereoOutput);
+
+        auto cleared = 0;
+        for (size_t i = 2000; i < 2040; ++i)
+            cleared += monoOutput[i] == 0.0f ? 1 : 0;
+
+        EXPECT_GT (cleared, 0) << "the burst never left the float range";
+
+        for (const auto y : stereoOutput)
+            ASSERT_TRUE (std::isfinite (y));
+    }
+
     TEST (MusicalEq, ProcessingAllocatesNothing)
     {
         MusicalEq eq;
