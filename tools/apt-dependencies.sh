@@ -9,7 +9,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libasound2-dev
     libflac-dev libvorbis-dev libogg-dev
     fonts-cabin
-    xvfb xauth
+    xvfb xauth libxtst6
 )
 
 if [[ "${1:-}" == "--with-sanitizers" ]]; then

@@ -10,3 +10,7 @@ else()
     message(STATUS "SELVANE: the plug-in is not built, so the canvas host tests are disabled")
     set_tests_properties(gui_canvas_host PROPERTIES DISABLED TRUE)
 endif()
+
+# It moves the one pointer of the shared virtual display: other window tests running at the same
+# time would take its events.
+set_tests_properties(gui_canvas_host PROPERTIES RUN_SERIAL TRUE)
