@@ -1,5 +1,6 @@
 #include "plugin/Parameters.h"
 
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -155,7 +156,7 @@ juce::String frequencyToText (float value, int maximumLength)
     juce::String text;
 
     if (v >= 1000.0f)
-        text = juce::String (v * 0.001, v < 10000.0f ? 2 : 1) + " kHz";
+        text = formatFixedDecimals (v * 0.001, v < 10000.0f ? 2 : 1) + " kHz";
     else
         text = juce::String (static_cast<int> (roundHalfToEven (v))) + " Hz";
 
@@ -250,7 +251,7 @@ juce::String millisecondsToText (float value, int maximumLength)
     const auto v = std::isfinite (value) ? value : 0.0f;
     const auto magnitude = std::abs (v);
     const auto decimals = magnitude < 0.0995f ? 3 : (magnitude < 0.995f ? 2 : 1);
-    return cutToLength (juce::String (v, decimals), maximumLength);
+    return cutToLength (formatFixedDecimals (v, decimals), maximumLength);
 }
 
 //==============================================================================
@@ -308,12 +309,37 @@ ParameterPointer makeBool (const char* id, const char* name, bool defaultOn, int
     return std::make_unique<StateCoherentBoolParameter> (juce::ParameterID { id, versionHint }, name, defaultOn);
 }
 
+/** As many decimals as the range's step needs (7 without a step), as JUCE chooses them. */
+int decimalsForStep (float step)
+{
+    if (step == 0.0f)
+        return 7;
+
+    if (step == std::floor (step))
+        return 0;
+
+    auto decimals = 7;
+
+    for (auto digits = std::abs (juce::roundToInt (step * 1.0e7f)); digits % 10 == 0 && decimals > 0; digits /= 10)
+        --decimals;
+
+    return decimals;
+}
+
 ParameterPointer makeFloat (const char* id, const char* name, Range range, float defaultValue,
                             const juce::String& label, int versionHint)
 {
+    // JUCE's own number text follows the global C++ locale, which a host may have set to one
+    // with decimal commas; the text here has a decimal point everywhere.
+    auto toText = [decimals = decimalsForStep (range.interval)] (float value, int maximumLength)
+    {
+        return cutToLength (formatFixedDecimals (value, decimals), maximumLength);
+    };
+
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, versionHint }, name, range, defaultValue,
                                                         juce::AudioParameterFloatAttributes()
                                                             .withLabel (label)
+                                                            .withStringFromValueFunction (toText)
                                                             .withValueFromStringFunction (numberFromText));
 }
 
@@ -399,6 +425,18 @@ Range ratioRange()
 } // namespace
 
 //==============================================================================
+juce::String formatFixedDecimals (double value, int decimals)
+{
+    char buffer[400] {};
+    const auto result = std::to_chars (buffer, buffer + sizeof (buffer) - 1, value, std::chars_format::fixed,
+                                       juce::jlimit (0, 17, decimals));
+
+    if (result.ec != std::errc())
+        return {};
+
+    return juce::String (buffer, static_cast<size_t> (result.ptr - buffer));
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     std::vector<ParameterPointer> p;

@@ -11,6 +11,10 @@ namespace slvx4820
     layout to its parameter tree. */
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+/** value with a fixed number of decimals and a decimal point, whatever the process's locale
+    ("0.71", "-2.0"). juce::String (value, decimals) follows the global C++ locale instead. */
+juce::String formatFixedDecimals (double value, int decimals);
+
 //==============================================================================
 /** Reads a parameter's plain value by ID: the fallback when the ID is missing or the value is
     not finite. Lock-free and allocation-free: callable from the audio thread. */

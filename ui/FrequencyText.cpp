@@ -107,19 +107,6 @@ bool parseTypedFrequency (const juce::String& text, int filterIndex, float& hzOu
     return true;
 }
 
-// juce::String (value, decimals) formats through an ostream that follows the global locale, so
-// a host in a comma-decimal session would see "3,00 kHz"; std::to_chars never does.
-juce::String formatFixedDecimals (double value, int decimals)
-{
-    char buffer[400] {};
-    const auto result = std::to_chars (buffer, buffer + sizeof (buffer) - 1, value, std::chars_format::fixed, decimals);
-
-    if (result.ec != std::errc())
-        return {};
-
-    return juce::String (buffer, static_cast<size_t> (result.ptr - buffer));
-}
-
 juce::String formatFrequency (float hz)
 {
     if (hz < 1000.0f)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/Parameters.h"
+
 #include <juce_core/juce_core.h>
 
 namespace slvx4820::ui
@@ -18,9 +20,8 @@ namespace slvx4820::ui
 */
 bool parseTypedFrequency (const juce::String& text, int filterIndex, float& hzOut);
 
-/** value with a fixed number of decimals and a decimal point, whatever the process's locale
-    ("0.71", "-2.0"). juce::String (value, decimals) follows the global locale instead. */
-juce::String formatFixedDecimals (double value, int decimals);
+// Numbers on screen are written with a decimal point whatever the process's locale.
+using slvx4820::formatFixedDecimals;
 
 /** A frequency as the filter row and the analyzer show it: "80 Hz", "3.00 kHz", "12.0 kHz". */
 juce::String formatFrequency (float hz);

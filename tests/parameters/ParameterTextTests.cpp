@@ -1,4 +1,5 @@
 #include "support/ParameterTreeHost.h"
+#include "state/CommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,23 @@ TEST_P (PlainValueTextTest, ShowsText)
 
 INSTANTIATE_TEST_SUITE_P (Parameters, PlainValueTextTest, ::testing::ValuesIn (plainTextCases),
                           [] (const auto& info) { return caseName (info.param.id, static_cast<int> (info.index)); });
+
+// A host may switch the process to a locale with decimal commas; the texts stay the same.
+TEST (ParameterText, TextsKeepTheirDecimalPointUnderACommaLocale)
+{
+    ParameterTreeHost host;
+    const slvx4820::test::CommaDecimalLocale commaLocale;
+
+    if (! commaLocale.available())
+        GTEST_SKIP() << "no decimal-comma locale could be installed";
+
+    for (const auto& c : plainTextCases)
+    {
+        auto* parameter = host.apvts.getParameter (c.id);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getText (parameter->convertTo0to1 (c.plain), c.maximumLength), juce::String (c.text)) << c.id;
+    }
+}
 
 //==============================================================================
 // Text typed into a host: the plain value the parameter ends up with (after its range).
