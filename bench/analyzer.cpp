@@ -1,6 +1,7 @@
 // The EQ analyzer's costs on the message thread: one curve rebuild as a drag step or host
-// automation causes it (compare on: three characters), and one 30 Hz tick that takes a full
-// queue of frames and paints the expanded analyzer at 200 % (and 100 %). Run under a display
+// automation causes it (compare on: three characters), one 30 Hz tick that takes a full queue of
+// frames and paints the expanded analyzer at 200 % (and 100 %), and the message thread's CPU
+// while the whole editor shows the open EQ workspace and audio plays in real time. Run under a display
 // (xvfb-run -a build/release/bench/selvane_bench_analyzer).
 #include "tools/display/BareDisplay.h"
 #include "plugin/PluginProcessor.h"
@@ -9,8 +10,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace slvx4820::ui
 {
@@ -201,6 +212,106 @@ void analyzerPaint (benchmark::State& state)
     }
 }
 BENCHMARK (analyzerPaint)->Arg (200)->Arg (100)->Unit (benchmark::kMillisecond);
+//==============================================================================
+double threadCpuSeconds()
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+EqAnalyzer* findAnalyzer (juce::Component& root)
+{
+    if (auto* analyzer = dynamic_cast<EqAnalyzer*> (&root))
+        return analyzer;
+
+    for (auto* child : root.getChildren())
+        if (auto* found = findAnalyzer (*child))
+            return found;
+
+    return nullptr;
+}
+
+/** The editor on screen with the EQ workspace open (compare on) while another thread plays
+    tones and noise through the processor in real time; "cpu%" is the message thread's CPU time
+    per second of wall time. */
+void openWorkspaceMessageThreadCpu (benchmark::State& state)
+{
+    SLVX4820AudioProcessor processor;
+    processor.setUiScalePercent ((int) state.range (0));
+    processor.prepareToPlay (48000.0, 512);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    auto* analyzer = findAnalyzer (*editor);
+
+    if (analyzer == nullptr || ! analyzer->onClick)
+    {
+        state.SkipWithError ("no EQ analyzer that opens the workspace");
+        editor->removeFromDesktop();
+        return;
+    }
+
+    analyzer->onClick();
+    analyzer->compareCurves = true;
+    analyzer->responsesDirty = true;
+    analyzer->rebuildResponses();
+
+    std::atomic<bool> playing { true };
+    std::thread audio ([&processor, &playing]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (5);
+        int64_t clock = 0;
+        auto next = std::chrono::steady_clock::now();
+
+        while (playing)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                const auto t = (float) (clock++) / 48000.0f;
+                const auto s = 0.2f * std::sin (juce::MathConstants<float>::twoPi * 110.0f * t)
+                             + 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+                buffer.setSample (0, i, s);
+                buffer.setSample (1, i, s);
+            }
+
+            processor.processBlock (buffer, midi);
+            next += std::chrono::microseconds (10667);
+            std::this_thread::sleep_until (next);
+        }
+    });
+
+    const auto pumpFor = [] (double seconds)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+            juce::dispatchNextMessageOnSystemQueue (false);
+    };
+
+    pumpFor (0.5);
+    double cpu = 0.0, wall = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto cpuStart = threadCpuSeconds();
+        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+        pumpFor (3.0);
+        cpu += threadCpuSeconds() - cpuStart;
+        wall += (juce::Time::getMillisecondCounterHiRes() - wallStart) * 0.001;
+    }
+
+    playing = false;
+    audio.join();
+    state.counters["cpu%"] = wall > 0.0 ? 100.0 * cpu / wall : 0.0;
+    editor->removeFromDesktop();
+}
+BENCHMARK (openWorkspaceMessageThreadCpu)->ArgName ("scale")->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond)->Iterations (1);
+
 } // namespace
 
 int main (int argc, char** argv)

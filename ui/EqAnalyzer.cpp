@@ -348,7 +348,8 @@ void EqAnalyzer::timerCallback()
     if (gestureBand >= 0 && gestureIsQ && nowMs() - lastWheelMs > 240.0)
         endGesture();
 
-    bool changed = updateParameters();
+    const bool curvesChanged = updateParameters();
+    bool spectrumChanged = false;
 
     const auto generation = processor.getAnalyzerPrepareGeneration();
 
@@ -357,7 +358,7 @@ void EqAnalyzer::timerCallback()
         lastPrepareGeneration = generation;
         spectrum.resetLevels();
         spectrumDirty = true;
-        changed = true;
+        spectrumChanged = true;
     }
 
     const auto enableState = (uint32_t) processor.getAnalyzerEnableState();
@@ -377,7 +378,7 @@ void EqAnalyzer::timerCallback()
         if (spectrum.processFrame (poppedFrame))
         {
             spectrumDirty = true;
-            changed = true;
+            spectrumChanged = true;
         }
     }
 
@@ -405,12 +406,16 @@ void EqAnalyzer::timerCallback()
         if (anyAboveFloor)
         {
             spectrumDirty = true;
-            changed = true;
+            spectrumChanged = true;
         }
     }
 
-    if (changed)
+    // A spectrum that moved on its own changes only the plot; the parents under this
+    // (transformed) component repaint with it, so the area is kept small.
+    if (curvesChanged)
         repaint();
+    else if (spectrumChanged)
+        repaint (plotBounds().getSmallestIntegerContainer().expanded (1));
 }
 
 void EqAnalyzer::updateCaptureState()

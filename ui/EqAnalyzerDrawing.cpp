@@ -128,6 +128,10 @@ void EqAnalyzer::drawCachedBackground (juce::Graphics& g, juce::Rectangle<float>
         drawGrid (ig, plot);
     }
 
+    // The image has the device's pixel size, so nearest-pixel sampling is exact where the
+    // scale is a whole number and indistinguishable elsewhere, and much cheaper than filtering.
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImage (backgroundImage, bounds, juce::RectanglePlacement::stretchToFit);
 }
 

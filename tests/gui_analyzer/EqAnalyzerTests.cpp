@@ -721,3 +721,28 @@ TEST_F (EqAnalyzerTest, APlotNarrowerThanTenPixelsPaintsNothing)
     EXPECT_NE (gui::renderComponent (*analyzer).getPixelAt (20, 30).withAlpha ((juce::uint8) 255), juce::Colours::black);
 }
 } // namespace
+
+namespace
+{
+/** A double-click as the window delivers it (press, release, press, release, then the
+    double-click with the left button still in its modifiers). */
+TEST_F (EqAnalyzerTest, RealDoubleClickOnAFilterTabSwitchesItOffInOneStep)
+{
+    setPlain ("input.hpfHz", 120.0f);
+    processor.beginUndoTransaction ({});
+    auto* peer = host.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    const auto at = tab (0);
+    for (int click = 0; click < 2; ++click)
+        for (const auto mods : { juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::currentTimeMillis());
+
+    EXPECT_EQ (plain ("input.hpfHz"), 0.0f);
+    EXPECT_EQ (processor.getUndoDescription(), "Input HPF");
+    EXPECT_TRUE (processor.undo());
+    EXPECT_NEAR (plain ("input.hpfHz"), 120.0f, 0.5f);
+}
+} // namespace
