@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -24,6 +25,25 @@ struct PendingDecode
     int size;
     juce::Image image;
 };
+
+/** The pixel count a PNG declares in its header (the decoding work it stands for), or its byte
+    size for anything else. */
+double decodingWorkOf (const PendingDecode& pending)
+{
+    const auto* bytes = static_cast<const unsigned char*> (pending.data);
+    const unsigned char pngSignature[] { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
+
+    if (pending.size < 24 || std::memcmp (bytes, pngSignature, sizeof (pngSignature)) != 0)
+        return static_cast<double> (pending.size);
+
+    const auto bigEndian = [bytes] (int offset)
+    {
+        return (static_cast<uint32_t> (bytes[offset]) << 24) | (static_cast<uint32_t> (bytes[offset + 1]) << 16)
+             | (static_cast<uint32_t> (bytes[offset + 2]) << 8) | static_cast<uint32_t> (bytes[offset + 3]);
+    };
+
+    return static_cast<double> (bigEndian (16)) * static_cast<double> (bigEndian (20));
+}
 
 /** Decodes the images on a few threads at once: the knob filmstrips are large, and the first
     editor of a process must not keep the host waiting while they are decoded one by one. Only
@@ -89,7 +109,8 @@ UiImageResources::UiImageResources()
     }
 
     // Largest first, so that no thread is left with a big one at the end.
-    std::stable_sort (work.begin(), work.end(), [] (const PendingDecode& a, const PendingDecode& b) { return a.size > b.size; });
+    std::stable_sort (work.begin(), work.end(),
+                      [] (const PendingDecode& a, const PendingDecode& b) { return decodingWorkOf (a) > decodingWorkOf (b); });
 
     decodeInParallel (work);
 

@@ -3,6 +3,7 @@
 #include "host/HostedSelvaneTest.h"
 #include "ui/CanvasLayout.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -116,6 +117,9 @@ TEST_F (CanvasThroughVst3, DraggingAKnobMovesTheHostsParameterInOneGesture)
         gui::pumpMessages (30);
     }
 
+    // A slow plug-in (a sanitizer build) may still be working through the moves: the release
+    // must come after the last of them.
+    gui::pumpUntil ([&] { return std::abs (trim->getValue() - (before + 0.5f)) < 0.03f; }, 3000);
     input.release();
     ASSERT_TRUE (gui::pumpUntil ([&] { return gestures.ends (trim->getParameterIndex()) > 0; }, 3000));
 
