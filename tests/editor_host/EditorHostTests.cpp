@@ -28,8 +28,10 @@ public:
 
     ~HostWindow() override
     {
-        removeFromDesktop();
+        // The view goes before the window leaves the desktop, as hosts close it: a view that
+        // holds keyboard focus must not outlive its native window.
         removeChildComponent (&editor);
+        removeFromDesktop();
     }
 
 private:
