@@ -1,4 +1,5 @@
 #include "gui_support/GuiTestSupport.h"
+#include "gui_support/HostWindow.h"
 #include "host/HostedSelvaneTest.h"
 
 #include <atomic>
@@ -12,31 +13,7 @@ using slvx4820::test::HostedSelvaneTest;
 
 constexpr int openCloseRounds = 20;
 
-/** The host's window: a top-level component on the desktop that holds the plug-in's view. The
-    VST3 view is attached to it (and the plug-in's own window embedded) once it is showing. */
-class HostWindow : public juce::Component
-{
-public:
-    explicit HostWindow (juce::AudioProcessorEditor& view)
-        : editor (view)
-    {
-        setSize (400, 300);
-        addAndMakeVisible (editor);
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~HostWindow() override
-    {
-        // The view goes before the window leaves the desktop, as hosts close it: a view that
-        // holds keyboard focus must not outlive its native window.
-        removeChildComponent (&editor);
-        removeFromDesktop();
-    }
-
-private:
-    juce::AudioProcessorEditor& editor;
-};
+using slvx4820::test::gui::HostWindow;
 
 class EditorHost : public HostedSelvaneTest
 {
@@ -51,7 +28,7 @@ protected:
 
         juce::Rectangle<int> shownSize;
         {
-            HostWindow window (*editor);
+            HostWindow window (*editor, { 0, 0, 400, 300 });
             gui::pumpUntil ([&] { return editor->getWidth() == 1584 && editor->getHeight() == 840; }, 3000);
             gui::pumpMessages (30);
             shownSize = editor->getLocalBounds();

@@ -1,5 +1,6 @@
 #include "gui_canvas_host/XInput.h"
 #include "gui_support/GuiTestSupport.h"
+#include "gui_support/HostWindow.h"
 #include "host/HostedSelvaneTest.h"
 #include "ui/CanvasLayout.h"
 
@@ -15,28 +16,7 @@ namespace layout3d = slvx4820::ui::layout3d;
 using slvx4820::test::HostedSelvaneTest;
 using slvx4820::test::XInput;
 
-/** The host's window: a top-level component at the screen's origin holding the plug-in's view. */
-class HostWindow : public juce::Component
-{
-public:
-    explicit HostWindow (juce::AudioProcessorEditor& view) : editor (view)
-    {
-        setBounds (0, 0, 1584, 840);
-        addAndMakeVisible (editor);
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~HostWindow() override
-    {
-        // The click gave the embedded view keyboard focus: let it go while its window exists.
-        removeChildComponent (&editor);
-        removeFromDesktop();
-    }
-
-private:
-    juce::AudioProcessorEditor& editor;
-};
+using slvx4820::test::gui::HostWindow;
 
 /** What the host hears of gestures: begins and ends per parameter index. */
 class HostGestures : private juce::AudioProcessorListener
@@ -69,7 +49,7 @@ protected:
 
         editor.reset (plugin().createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        window = std::make_unique<HostWindow> (*editor);
+        window = std::make_unique<HostWindow> (*editor, juce::Rectangle<int> { 0, 0, 1584, 840 });
         ASSERT_TRUE (gui::pumpUntil ([this] { return editor->getWidth() == 1584 && editor->getHeight() == 840; }, 5000));
         gui::pumpMessages (200); // the plug-in's window is mapped and painted
     }
