@@ -2,6 +2,8 @@
 
 #include "gui_support/GuiTestSupport.h"
 #include "plugin/PluginProcessor.h"
+#include "presets/ProcessorHarness.h"
+#include "support/GestureCounter.h"
 
 #include <SLVX4820UiAssets.h>
 #include <gtest/gtest.h>
@@ -9,31 +11,8 @@
 #include <cstdlib>
 #include <memory>
 
-namespace juce
-{
-// Failing comparisons print the text, not the object's bytes.
-inline void PrintTo (const String& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-} // namespace juce
-
 namespace slvx4820::test
 {
-
-/** Counts the host gestures of one parameter. */
-class GestureCounter : public juce::AudioProcessorParameter::Listener
-{
-public:
-    explicit GestureCounter (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~GestureCounter() override { parameter.removeListener (this); }
-
-    void parameterValueChanged (int, float) override {}
-    void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
-
-    int begins = 0;
-    int ends = 0;
-
-private:
-    juce::AudioProcessorParameter& parameter;
-};
 
 /** The editor's images decoded straight from the embedded resources. */
 inline juce::Image embeddedImage (const char* name)
@@ -76,26 +55,9 @@ ComponentType& findNamed (juce::Component& parent, const juce::String& name)
 }
 
 /** A processor as a host creates it, with the ways a test reads and sets its parameters. */
-class ProcessorFixture : public ::testing::Test
+class ProcessorFixture : public ProcessorHarness
 {
 protected:
-    std::unique_ptr<SLVX4820AudioProcessor> processor = std::make_unique<SLVX4820AudioProcessor>();
-
-    juce::RangedAudioParameter& parameter (const char* id)
-    {
-        auto* found = processor->getValueTreeState().getParameter (id);
-
-        if (found == nullptr)
-        {
-            ADD_FAILURE() << "no parameter " << id;
-            std::abort();
-        }
-
-        return *found;
-    }
-
-    float plain (const char* id) { return processor->getValueTreeState().getRawParameterValue (id)->load(); }
-
     /** Sets a plain value as host automation does (no gesture, no undo step of its own), and
         delivers the attachments' updates. */
     void setFromHost (const char* id, float plainValue)

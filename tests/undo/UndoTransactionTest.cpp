@@ -1,28 +1,13 @@
 #include "presets/ProcessorHarness.h"
+#include "support/GestureCounter.h"
 
 #include <thread>
 
+using slvx4820::test::GestureCounter;
 using slvx4820::test::ProcessorHarness;
 
 namespace
 {
-
-/** Counts the host gestures of one parameter. */
-class GestureCounter : public juce::AudioProcessorParameter::Listener
-{
-public:
-    explicit GestureCounter (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~GestureCounter() override { parameter.removeListener (this); }
-
-    void parameterValueChanged (int, float) override {}
-    void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
-
-    int begins = 0;
-    int ends = 0;
-
-private:
-    juce::AudioProcessorParameter& parameter;
-};
 
 class UndoTransactions : public ProcessorHarness
 {
