@@ -766,11 +766,15 @@ struct CompressorRack::Impl
         // sub-block where all of them rest one step serves every sample.
         const auto steady = smoothersAtRest();
         auto values = steady ? nextControlValues() : ControlValues {};
+        auto settings = steady ? detectorSettings (values) : DetectorSettings {};
 
         for (int j = 0; j < count; ++j)
         {
             if (! steady)
+            {
                 values = nextControlValues();
+                settings = detectorSettings (values);
+            }
 
             const auto e = values.controls[externalKeyControl];
             const auto g = values.controls[keyGainControl];
@@ -816,20 +820,18 @@ struct CompressorRack::Impl
             const auto keyPeak = ch > 1 ? maxOf (std::abs (key[0]), std::abs (key[1])) : std::abs (key[0]);
             const auto& fet = modeValues[fetIndex];
             const auto& tube = modeValues[tubeIndex];
-            const auto& vca = modeValues[vcaIndex];
 
             // The three detectors run side by side: each measures its level, one call reads all
             // three in dB, then each works out its reduction.
-            const auto fetLevel = measureFetLevel (keyPeak, fet[attackControl], fet[releaseControl]);
+            const auto fetLevel = measureFetLevel (keyPeak, settings);
             const auto tubeLevel = measureTubeLevel (key, ch);
-            const auto vcaLevel = measureVcaLevel (key, ch, vca[attackControl], vca[releaseControl], autoRelease);
+            const auto vcaLevel = measureVcaLevel (key, ch, settings, autoRelease);
             const auto levels = levelsDb ({ fetLevel, tubeLevel, vcaLevel, 1.0 }, -120.0);
 
-            fetReductionDb[j] = updateFetReduction (fetLevel, levels[0], threshold, fet[ratioControl], fet[attackControl],
-                                                    fet[releaseControl]);
-            tubeReductionDb[j] = updateTubeReduction (tubeLevel, levels[1], threshold, tube[ratioControl],
-                                                      tube[attackControl], tube[releaseControl]);
-            vcaReductionDb[j] = updateVcaReduction (levels[2], threshold, vca[ratioControl]);
+            fetReductionDb[j] = updateFetReduction (fetLevel, levels[0], settings, fet[ratioControl], fet[releaseControl]);
+            tubeReductionDb[j] = updateTubeReduction (tubeLevel, levels[1], threshold, settings, tube[ratioControl],
+                                                      tube[releaseControl]);
+            vcaReductionDb[j] = updateVcaReduction (levels[2], settings);
 
             if (makeup != lastMakeupDb)
             {
@@ -879,30 +881,61 @@ struct CompressorRack::Impl
         return true;
     }
 
+    /** What the detectors derive from the control values of one step: the fixed-time
+        coefficients and the gain computers' threshold and VCA slope. While every smoother rests
+        they are the same for every sample, so they are worked out once per sub-block. */
+    struct DetectorSettings
+    {
+        double thresholdDb = 0.0;
+        double fetEnvelopeAttack = 0.0, fetEnvelopeRelease = 0.0, fetProgramRelease = 0.0, fetAttack = 0.0;
+        double tubeProgramAttack = 0.0, tubeProgramRelease = 0.0, tubeAttack = 0.0;
+        double vcaAttack = 0.0, vcaRelease = 0.0;
+        double vcaRatio = 1.0, vcaSlope = 0.0;
+    };
+
+    DetectorSettings detectorSettings (const ControlValues& values) noexcept
+    {
+        const auto& fet = values.modes[fetIndex];
+        const auto& tube = values.modes[tubeIndex];
+        const auto& vca = values.modes[vcaIndex];
+        const auto fetAttackMs = static_cast<double> (fet[attackControl]);
+        const auto fetReleaseMs = static_cast<double> (fet[releaseControl]);
+        const auto tubeReleaseMs = static_cast<double> (tube[releaseControl]);
+
+        DetectorSettings s;
+        s.thresholdDb = usableThresholdDb (values.controls[thresholdControl]);
+        s.fetEnvelopeAttack = fetDetector.envelopeAttack.get (std::max (0.42 * fetAttackMs, 0.01), detectorRate);
+        s.fetEnvelopeRelease = fetDetector.envelopeRelease.get (std::max (0.48 * fetReleaseMs, 12.0), detectorRate);
+        s.fetProgramRelease = fetDetector.programRelease.get (3.0 * fetReleaseMs + 160.0, detectorRate);
+        s.fetAttack = fetDetector.attack.get (fetAttackMs, detectorRate);
+        s.tubeProgramAttack = tubeDetector.programAttack.get (std::max (0.35 * tubeReleaseMs, 40.0), detectorRate);
+        s.tubeProgramRelease = tubeDetector.programRelease.get (3.2 * tubeReleaseMs, detectorRate);
+        s.tubeAttack = tubeDetector.attack.get (static_cast<double> (tube[attackControl]), detectorRate);
+        s.vcaAttack = vcaDetector.attack.get (static_cast<double> (vca[attackControl]), detectorRate);
+        s.vcaRelease = vcaDetector.release.get (static_cast<double> (vca[releaseControl]), detectorRate);
+        s.vcaRatio = std::max (finiteOr (static_cast<double> (vca[ratioControl]), 1.0), 1.0);
+        s.vcaSlope = 1.0 - 1.0 / s.vcaRatio;
+        return s;
+    }
+
     //==============================================================================
     double coefficient (double timeMs) const noexcept { return coefficientForMs (timeMs, detectorRate); }
 
     /** FET, first half: the peak envelope, whose level the caller reads in dB. */
-    double measureFetLevel (float level, float attackMs, float releaseMs) noexcept
+    double measureFetLevel (float level, const DetectorSettings& s) noexcept
     {
         auto& d = fetDetector;
-        const auto attack = static_cast<double> (attackMs);
-        const auto release = static_cast<double> (releaseMs);
-
-        const auto envelopeCoefficient = choose (d.envelope < level,
-                                                 d.envelopeAttack.get (std::max (0.42 * attack, 0.01), detectorRate),
-                                                 d.envelopeRelease.get (std::max (0.48 * release, 12.0), detectorRate));
+        const auto envelopeCoefficient = choose (d.envelope < level, s.fetEnvelopeAttack, s.fetEnvelopeRelease);
         d.envelope = envelopeCoefficient * d.envelope + (1.0 - envelopeCoefficient) * level;
         return d.envelope;
     }
 
     /** FET, second half: the peak detector's program-dependent release; returns the smoothed
         reduction in dB. envelopeDb is levelsDb of the envelope. */
-    float updateFetReduction (double envelope, double envelopeDb, float thresholdDb, float ratio, float attackMs,
+    float updateFetReduction (double envelope, double envelopeDb, const DetectorSettings& s, float ratio,
                               float releaseMs) noexcept
     {
         auto& d = fetDetector;
-        const auto attack = static_cast<double> (attackMs);
         const auto release = static_cast<double> (releaseMs);
 
         // The FET detector reads 1.6 dB low.
@@ -913,14 +946,14 @@ struct CompressorRack::Impl
 
         if (r > 1.0001 && levelDbValue > -119.0)
             staticReduction =
-                d.ratioTerms.slope * kneeDb (levelDbValue - usableThresholdDb (thresholdDb), d.ratioTerms.kneeWidthDb);
+                d.ratioTerms.slope * kneeDb (levelDbValue - s.thresholdDb, d.ratioTerms.kneeWidthDb);
 
         staticReduction = std::clamp (finiteOr (staticReduction, 0.0), 0.0, 30.0);
 
         const auto programTarget = std::clamp (staticReduction / 18.0, 0.0, 1.0);
         const auto programCoefficient = d.programMemory < programTarget
                                           ? baseRate.ms70
-                                          : d.programRelease.get (3.0 * release + 160.0, detectorRate);
+                                          : s.fetProgramRelease;
         d.programMemory = programCoefficient * d.programMemory + (1.0 - programCoefficient) * programTarget;
 
         double c;
@@ -933,7 +966,7 @@ struct CompressorRack::Impl
         }
         else
         {
-            c = d.attack.get (attack, detectorRate);
+            c = s.fetAttack;
         }
 
         d.gainReductionDb = c * d.gainReductionDb + (1.0 - c) * staticReduction;
@@ -970,8 +1003,8 @@ struct CompressorRack::Impl
 
     /** TUBE, second half: the program-dependent ratio and release; returns the smoothed reduction
         in dB. highestDb is levelsDb of the measured level. */
-    float updateTubeReduction (double highest, double highestDb, float thresholdDb, float ratio, float attackMs,
-                               float releaseMs) noexcept
+    float updateTubeReduction (double highest, double highestDb, float thresholdDb, const DetectorSettings& s,
+                               float ratio, float releaseMs) noexcept
     {
         auto& d = tubeDetector;
 
@@ -984,8 +1017,8 @@ struct CompressorRack::Impl
 
         const auto programTarget = std::clamp (std::max (d.gainReductionDb, staticReduction) / 16.0, 0.0, 1.0);
         const auto programCoefficient = programTarget > d.programMemory
-                                          ? d.programAttack.get (std::max (0.35 * release, 40.0), detectorRate)
-                                          : d.programRelease.get (3.2 * release, detectorRate);
+                                          ? s.tubeProgramAttack
+                                          : s.tubeProgramRelease;
         d.programMemory = programCoefficient * d.programMemory + (1.0 - programCoefficient) * programTarget;
 
         double c;
@@ -997,7 +1030,7 @@ struct CompressorRack::Impl
         }
         else
         {
-            c = d.attack.get (static_cast<double> (attackMs), detectorRate);
+            c = s.tubeAttack;
         }
 
         d.gainReductionDb = c * d.gainReductionDb + (1.0 - c) * staticReduction;
@@ -1009,7 +1042,7 @@ struct CompressorRack::Impl
 
     /** VCA, first half: the crest-weighted RMS/peak detector with an optional program-dependent
         release; returns the detected level. */
-    double measureVcaLevel (const std::array<float, 2>& key, int numChannels, float attackMs, float releaseMs,
+    double measureVcaLevel (const std::array<float, 2>& key, int numChannels, const DetectorSettings& s,
                             bool autoRelease) noexcept
     {
         auto& d = vcaDetector;
@@ -1045,10 +1078,8 @@ struct CompressorRack::Impl
                 level = maxOf (level, channelLevel[1]);
         }
 
-        const auto releaseCoefficient =
-            autoRelease ? baseRate.ms60 : d.release.get (static_cast<double> (releaseMs), detectorRate);
-        const auto fastCoefficient =
-            choose (level > d.fastEnvelope, d.attack.get (static_cast<double> (attackMs), detectorRate), releaseCoefficient);
+        const auto releaseCoefficient = autoRelease ? baseRate.ms60 : s.vcaRelease;
+        const auto fastCoefficient = choose (level > d.fastEnvelope, s.vcaAttack, releaseCoefficient);
         d.fastEnvelope = fastCoefficient * d.fastEnvelope + (1.0 - fastCoefficient) * level;
 
         const auto slowCoefficient = choose (level > d.slowEnvelope, baseRate.ms250, baseRate.ms1200);
@@ -1062,14 +1093,13 @@ struct CompressorRack::Impl
 
     /** VCA, second half: the reduction follows the detected level (levelDbValue, from levelsDb)
         directly. */
-    float updateVcaReduction (double levelDbValue, float thresholdDb, float ratio) noexcept
+    float updateVcaReduction (double levelDbValue, const DetectorSettings& s) noexcept
     {
         auto& d = vcaDetector;
-        const auto r = std::max (finiteOr (static_cast<double> (ratio), 1.0), 1.0);
         auto reduction = 0.0;
 
-        if (r > 1.0001 && levelDbValue > -119.0)
-            reduction = (1.0 - 1.0 / r) * kneeDb (levelDbValue - usableThresholdDb (thresholdDb), 8.0);
+        if (s.vcaRatio > 1.0001 && levelDbValue > -119.0)
+            reduction = s.vcaSlope * kneeDb (levelDbValue - s.thresholdDb, 8.0);
 
         d.gainReductionDb = std::clamp (finiteOr (reduction, 0.0), 0.0, 30.0);
         return static_cast<float> (d.gainReductionDb);
