@@ -84,6 +84,43 @@ inline double usableThresholdDb (double thresholdDb) noexcept
     return std::clamp (finiteOr (thresholdDb, -18.0), -120.0, 24.0);
 }
 
+/** The TUBE gain computer's threshold, from any value. */
+inline float tubeThresholdDb (float thresholdDb) noexcept
+{
+    return std::clamp (finiteOr (thresholdDb, -18.0f), -120.0f, 24.0f);
+}
+
+/** The TUBE gain computer's ratio term (ratio - 1, from a ratio limited to 1.2..20), from any
+    ratio. */
+inline float tubeRatioTerm (float ratio) noexcept
+{
+    ratio = finiteOr (ratio, 3.0f);
+    return ratio < 1.2f ? 0.200000048f : std::min (ratio, 20.0f) - 1.0f;
+}
+
+/** The TUBE static curve for a usable threshold and ratio term (see tubeGainReductionDb). */
+inline float tubeStaticReductionDb (float levelDb, float threshold, float ratioTerm, float limitDb) noexcept
+{
+    if (levelDb <= -119.0f)
+        return 0.0f;
+
+    const auto overshoot = static_cast<float> (kneeDb (static_cast<double> (levelDb - threshold), 6.0));
+
+    // Below the knee the curve below gives exactly 0 (its effective ratio is exactly 1 there).
+    if (overshoot == 0.0f)
+        return 0.0f;
+
+    auto e = overshoot / 9.0f;
+
+    if (! std::isfinite (e) || e < 0.0f)
+        e = 0.0f;
+
+    // The effective ratio rises from 1 towards the set ratio as the overshoot grows.
+    const auto p = onePoleCoefficient (e);
+    const auto result = overshoot * (1.0f - 1.0f / (1.0f + ratioTerm * (1.0f - p)));
+    return std::isfinite (result) ? std::clamp (result, 0.0f, std::max (limitDb, 0.0f)) : 0.0f;
+}
+
 //==============================================================================
 // The two key channels side by side, with the same IEEE double arithmetic per lane as one
 // channel alone (GCC and Clang vector extensions; SSE2 on every x86-64).
@@ -780,7 +817,6 @@ struct CompressorRack::Impl
             const auto g = values.controls[keyGainControl];
             const auto f = values.controls[keyHighPassFrequencyControl];
             const auto h = values.controls[keyHighPassOnControl];
-            const auto threshold = values.controls[thresholdControl];
             const auto makeup = values.controls[makeupControl];
             const auto mix = values.controls[mixControl];
             const auto enabled = values.controls[enabledControl];
@@ -819,7 +855,6 @@ struct CompressorRack::Impl
             const auto& modeValues = values.modes;
             const auto keyPeak = ch > 1 ? maxOf (std::abs (key[0]), std::abs (key[1])) : std::abs (key[0]);
             const auto& fet = modeValues[fetIndex];
-            const auto& tube = modeValues[tubeIndex];
 
             // The three detectors run side by side: each measures its level, one call reads all
             // three in dB, then each works out its reduction.
@@ -829,8 +864,7 @@ struct CompressorRack::Impl
             const auto levels = levelsDb ({ fetLevel, tubeLevel, vcaLevel, 1.0 }, -120.0);
 
             fetReductionDb[j] = updateFetReduction (fetLevel, levels[0], settings, fet[ratioControl], fet[releaseControl]);
-            tubeReductionDb[j] = updateTubeReduction (tubeLevel, levels[1], threshold, settings, tube[ratioControl],
-                                                      tube[releaseControl]);
+            tubeReductionDb[j] = updateTubeReduction (tubeLevel, levels[1], settings, modeValues[tubeIndex][releaseControl]);
             vcaReductionDb[j] = updateVcaReduction (levels[2], settings);
 
             if (makeup != lastMakeupDb)
@@ -891,6 +925,7 @@ struct CompressorRack::Impl
         double tubeProgramAttack = 0.0, tubeProgramRelease = 0.0, tubeAttack = 0.0;
         double vcaAttack = 0.0, vcaRelease = 0.0;
         double vcaRatio = 1.0, vcaSlope = 0.0;
+        float tubeThresholdDb = 0.0f, tubeRatioTerm = 0.0f;
     };
 
     DetectorSettings detectorSettings (const ControlValues& values) noexcept
@@ -915,6 +950,8 @@ struct CompressorRack::Impl
         s.vcaRelease = vcaDetector.release.get (static_cast<double> (vca[releaseControl]), detectorRate);
         s.vcaRatio = std::max (finiteOr (static_cast<double> (vca[ratioControl]), 1.0), 1.0);
         s.vcaSlope = 1.0 - 1.0 / s.vcaRatio;
+        s.tubeThresholdDb = tubeThresholdDb (values.controls[thresholdControl]);
+        s.tubeRatioTerm = tubeRatioTerm (tube[ratioControl]);
         return s;
     }
 
@@ -1003,8 +1040,7 @@ struct CompressorRack::Impl
 
     /** TUBE, second half: the program-dependent ratio and release; returns the smoothed reduction
         in dB. highestDb is levelsDb of the measured level. */
-    float updateTubeReduction (double highest, double highestDb, float thresholdDb, const DetectorSettings& s,
-                               float ratio, float releaseMs) noexcept
+    float updateTubeReduction (double highest, double highestDb, const DetectorSettings& s, float releaseMs) noexcept
     {
         auto& d = tubeDetector;
 
@@ -1012,7 +1048,7 @@ struct CompressorRack::Impl
         const auto levelDbValue = highest > 1.0e-6 && std::isfinite (highest) ? highestDb + 2.4 : -117.6;
 
         const auto staticReduction = static_cast<double> (
-            CompressorRack::tubeGainReductionDb (static_cast<float> (levelDbValue), thresholdDb, ratio, 30.0f));
+            tubeStaticReductionDb (static_cast<float> (levelDbValue), s.tubeThresholdDb, s.tubeRatioTerm, 30.0f));
         const auto release = static_cast<double> (releaseMs);
 
         const auto programTarget = std::clamp (std::max (d.gainReductionDb, staticReduction) / 16.0, 0.0, 1.0);
@@ -1305,26 +1341,8 @@ float CompressorRack::getCurrentGainReductionDb() const noexcept
 
 float CompressorRack::tubeGainReductionDb (float levelDb, float thresholdDb, float ratio, float limitDb)
 {
-    levelDb = finiteOr (levelDb, -120.0f);
-    ratio = finiteOr (ratio, 3.0f);
-    limitDb = finiteOr (limitDb, 30.0f);
-
-    if (levelDb <= -119.0f)
-        return 0.0f;
-
-    const auto threshold = std::clamp (finiteOr (thresholdDb, -18.0f), -120.0f, 24.0f);
-    const auto overshoot = static_cast<float> (kneeDb (static_cast<double> (levelDb - threshold), 6.0));
-
-    auto e = overshoot / 9.0f;
-
-    if (! std::isfinite (e) || e < 0.0f)
-        e = 0.0f;
-
-    // The effective ratio rises from 1 towards the set ratio as the overshoot grows.
-    const auto p = onePoleCoefficient (e);
-    const auto k = ratio < 1.2f ? 0.200000048f : std::min (ratio, 20.0f) - 1.0f;
-    const auto result = overshoot * (1.0f - 1.0f / (1.0f + k * (1.0f - p)));
-    return std::isfinite (result) ? std::clamp (result, 0.0f, std::max (limitDb, 0.0f)) : 0.0f;
+    return tubeStaticReductionDb (finiteOr (levelDb, -120.0f), tubeThresholdDb (thresholdDb), tubeRatioTerm (ratio),
+                            finiteOr (limitDb, 30.0f));
 }
 
 } // namespace slvx4820::dsp
