@@ -174,9 +174,17 @@ inline Double2 sqrt2 (Double2 x) noexcept
 /** A mean square that is not finite or below 0 restarts from 0, lane by lane. */
 inline Double2 usableMeanSquare (Double2 x) noexcept
 {
-    // Not NaN, not infinite, not negative: within 0..the largest double.
+    // Not NaN, not infinite, not negative: within 0..the largest double. (Written with SSE2
+    // intrinsics, the vector-extension form compiles to a long scalar sequence.)
+#if defined(__SSE2__)
+    const auto v = (__m128d) x;
+    const auto usable = _mm_and_pd (_mm_cmpge_pd (v, _mm_setzero_pd()),
+                                    _mm_cmple_pd (v, _mm_set1_pd (std::numeric_limits<double>::max())));
+    return (Double2) _mm_and_pd (usable, v);
+#else
     const auto usable = (x >= 0.0) & (x <= std::numeric_limits<double>::max());
     return (Double2) ((Mask2) x & usable);
+#endif
 }
 
 /** std::max without a branch (maxsd (b, a) is exactly std::max (a, b)): which channel is the
