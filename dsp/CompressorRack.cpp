@@ -871,7 +871,7 @@ struct CompressorRack::Impl
             const auto vcaLevel = measureVcaLevel (key, ch, settings, autoRelease);
             const auto levels = levelsDb ({ fetLevel, tubeLevel, vcaLevel, 1.0 }, -120.0);
 
-            fetReductionDb[j] = updateFetReduction (fetLevel, levels[0], settings, fet[ratioControl], fet[releaseControl]);
+            fetReductionDb[j] = updateFetReduction (fetLevel, levels[0], settings, fet[releaseControl]);
             tubeReductionDb[j] = updateTubeReduction (tubeLevel, levels[1], settings, modeValues[tubeIndex][releaseControl]);
             vcaReductionDb[j] = updateVcaReduction (levels[2], settings);
 
@@ -924,15 +924,15 @@ struct CompressorRack::Impl
     }
 
     /** What the detectors derive from the control values of one step: the fixed-time
-        coefficients and the gain computers' threshold and VCA slope. While every smoother rests
-        they are the same for every sample, so they are worked out once per sub-block. */
+        coefficients, the gain computers' threshold, the FET ratio terms and the VCA slope. While
+        every smoother rests they are the same for every sample, so they are worked out once per sub-block. */
     struct DetectorSettings
     {
         double thresholdDb = 0.0;
         double fetEnvelopeAttack = 0.0, fetEnvelopeRelease = 0.0, fetProgramRelease = 0.0, fetAttack = 0.0;
         double tubeProgramAttack = 0.0, tubeProgramRelease = 0.0, tubeAttack = 0.0;
         double vcaAttack = 0.0, vcaRelease = 0.0;
-        double vcaRatio = 1.0, vcaSlope = 0.0;
+        double fetRatio = 1.0, vcaRatio = 1.0, vcaSlope = 0.0;
         float tubeThresholdDb = 0.0f, tubeRatioTerm = 0.0f;
     };
 
@@ -956,6 +956,8 @@ struct CompressorRack::Impl
         s.tubeAttack = tubeDetector.attack.get (static_cast<double> (tube[attackControl]), detectorRate);
         s.vcaAttack = vcaDetector.attack.get (static_cast<double> (vca[attackControl]), detectorRate);
         s.vcaRelease = vcaDetector.release.get (static_cast<double> (vca[releaseControl]), detectorRate);
+        s.fetRatio = std::max (finiteOr (static_cast<double> (fet[ratioControl]), 1.0), 1.0);
+        fetDetector.ratioTerms.update (s.fetRatio);
         s.vcaRatio = std::max (finiteOr (static_cast<double> (vca[ratioControl]), 1.0), 1.0);
         s.vcaSlope = 1.0 - 1.0 / s.vcaRatio;
         s.tubeThresholdDb = tubeThresholdDb (values.controls[thresholdControl]);
@@ -977,19 +979,16 @@ struct CompressorRack::Impl
 
     /** FET, second half: the peak detector's program-dependent release; returns the smoothed
         reduction in dB. envelopeDb is levelsDb of the envelope. */
-    float updateFetReduction (double envelope, double envelopeDb, const DetectorSettings& s, float ratio,
-                              float releaseMs) noexcept
+    float updateFetReduction (double envelope, double envelopeDb, const DetectorSettings& s, float releaseMs) noexcept
     {
         auto& d = fetDetector;
         const auto release = static_cast<double> (releaseMs);
 
         // The FET detector reads 1.6 dB low.
         const auto levelDbValue = envelope > 1.0e-6 && std::isfinite (envelope) ? envelopeDb - 1.6 : -121.6;
-        const auto r = std::max (finiteOr (static_cast<double> (ratio), 1.0), 1.0);
-        d.ratioTerms.update (r);
         auto staticReduction = 0.0;
 
-        if (r > 1.0001 && levelDbValue > -119.0)
+        if (s.fetRatio > 1.0001 && levelDbValue > -119.0)
             staticReduction =
                 d.ratioTerms.slope * kneeDb (levelDbValue - s.thresholdDb, d.ratioTerms.kneeWidthDb);
 
