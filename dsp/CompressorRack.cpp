@@ -202,6 +202,29 @@ inline FloatType maxOf (FloatType a, FloatType b) noexcept
 #endif
 }
 
+/** sanitiseSample over a run of samples, four at a time: maxps (lo, x) and minps (hi, x) are
+    exactly std::clamp's comparisons, and a magnitude above the largest float (NaN too) gives 0. */
+inline void sanitiseSamples (const float* source, float* destination, int count) noexcept
+{
+    auto j = 0;
+
+#if defined(__SSE2__)
+    const auto lo = _mm_set1_ps (-audioLimit), hi = _mm_set1_ps (audioLimit);
+    const auto largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    const auto signBit = _mm_set1_ps (-0.0f);
+
+    for (; j + 4 <= count; j += 4)
+    {
+        const auto x = _mm_loadu_ps (source + j);
+        const auto finite = _mm_cmple_ps (_mm_andnot_ps (signBit, x), largest);
+        _mm_storeu_ps (destination + j, _mm_and_ps (finite, _mm_min_ps (hi, _mm_max_ps (lo, x))));
+    }
+#endif
+
+    for (; j < count; ++j)
+        destination[j] = sanitiseSample (source[j]);
+}
+
 /** a where the condition holds, else b, picked by index rather than by a branch: the attack or
     release choices follow the signal from sample to sample, which no branch predictor guesses. */
 inline double choose (bool condition, double a, double b) noexcept
@@ -754,13 +777,7 @@ struct CompressorRack::Impl
             scratch->clear (0, count);
 
         for (int c = 0; c < ch; ++c)
-        {
-            const auto* source = buffer.getReadPointer (c, offset);
-            auto* destination = inputCopy.getWritePointer (c);
-
-            for (int j = 0; j < count; ++j)
-                destination[j] = sanitiseSample (source[j]);
-        }
+            sanitiseSamples (buffer.getReadPointer (c, offset), inputCopy.getWritePointer (c), count);
 
         runControlPath (sidechain, autoRelease, ch, offset, count);
         runVcaPath (ch, count);
