@@ -1223,17 +1223,18 @@ struct CompressorRack::Impl
             lastReductionDb = reduction;
         };
 
-        const auto mixSample = [&] (size_t c, int j, const std::array<float, numModes>& w)
+        // The blend before sanitising.
+        const auto blendSample = [&] (size_t c, int j, const std::array<float, numModes>& w)
         {
             const auto d = dryData[c][j];
             const auto wet = (fet[c][j] * w[fetIndex] + tube[c][j] * w[tubeIndex] + vca[c][j] * w[vcaIndex]) * makeup[j];
             auto o = d + (wet - d) * (mix[j] * enabled[j]);
             o += (keyData[c][j] - o) * keyListen[j];
-            out[c][j] = sanitiseSample (o);
+            return o;
         };
 
         // Outside a crossfade the weights hold still, so the meter and each channel run as plain
-        // loops.
+        // loops, and each channel is sanitised as a whole.
         if (! fading)
         {
             const auto w = weights;
@@ -1242,8 +1243,12 @@ struct CompressorRack::Impl
                 meterSample (j, w);
 
             for (size_t c = 0; c < (size_t) ch; ++c)
+            {
                 for (int j = 0; j < count; ++j)
-                    mixSample (c, j, w);
+                    out[c][j] = blendSample (c, j, w);
+
+                sanitiseSamples (out[c], out[c], count);
+            }
 
             return;
         }
@@ -1254,7 +1259,7 @@ struct CompressorRack::Impl
             meterSample (j, w);
 
             for (size_t c = 0; c < (size_t) ch; ++c)
-                mixSample (c, j, w);
+                out[c][j] = sanitiseSample (blendSample (c, j, w));
         }
     }
 
