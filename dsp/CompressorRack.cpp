@@ -1183,10 +1183,13 @@ struct CompressorRack::Impl
         {
             const auto gain = decibelsToGainLimited (-finiteOr (reduction[j], 0.0f));
 
-            // The delay holds sanitised samples only (and passes them straight on at latency 0).
             for (int c = 0; c < ch; ++c)
-                output[(size_t) c][j] = sanitiseSample (input[(size_t) c][j] * gain);
+                output[(size_t) c][j] = input[(size_t) c][j] * gain;
         }
+
+        // The delay holds sanitised samples only (and passes them straight on at latency 0).
+        for (int c = 0; c < ch; ++c)
+            sanitiseSamples (output[(size_t) c], output[(size_t) c], count);
     }
 
     /** Blends the weighted characters with makeup against the delayed dry signal, then the key
