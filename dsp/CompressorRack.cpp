@@ -84,6 +84,43 @@ inline double usableThresholdDb (double thresholdDb) noexcept
     return std::clamp (finiteOr (thresholdDb, -18.0), -120.0, 24.0);
 }
 
+/** The TUBE gain computer's threshold, from any value. */
+inline float tubeThresholdDb (float thresholdDb) noexcept
+{
+    return std::clamp (finiteOr (thresholdDb, -18.0f), -120.0f, 24.0f);
+}
+
+/** The TUBE gain computer's ratio term (ratio - 1, from a ratio limited to 1.2..20), from any
+    ratio. */
+inline float tubeRatioTerm (float ratio) noexcept
+{
+    ratio = finiteOr (ratio, 3.0f);
+    return ratio < 1.2f ? 0.200000048f : std::min (ratio, 20.0f) - 1.0f;
+}
+
+/** The TUBE static curve for a usable threshold and ratio term (see tubeGainReductionDb). */
+inline float tubeStaticReductionDb (float levelDb, float threshold, float ratioTerm, float limitDb) noexcept
+{
+    if (levelDb <= -119.0f)
+        return 0.0f;
+
+    const auto overshoot = static_cast<float> (kneeDb (static_cast<double> (levelDb - threshold), 6.0));
+
+    // Below the knee the curve below gives exactly 0 (its effective ratio is exactly 1 there).
+    if (overshoot == 0.0f)
+        return 0.0f;
+
+    auto e = overshoot / 9.0f;
+
+    if (! std::isfinite (e) || e < 0.0f)
+        e = 0.0f;
+
+    // The effective ratio rises from 1 towards the set ratio as the overshoot grows.
+    const auto p = onePoleCoefficient (e);
+    const auto result = overshoot * (1.0f - 1.0f / (1.0f + ratioTerm * (1.0f - p)));
+    return std::isfinite (result) ? std::clamp (result, 0.0f, std::max (limitDb, 0.0f)) : 0.0f;
+}
+
 //==============================================================================
 // The two key channels side by side, with the same IEEE double arithmetic per lane as one
 // channel alone (GCC and Clang vector extensions; SSE2 on every x86-64).
@@ -137,9 +174,17 @@ inline Double2 sqrt2 (Double2 x) noexcept
 /** A mean square that is not finite or below 0 restarts from 0, lane by lane. */
 inline Double2 usableMeanSquare (Double2 x) noexcept
 {
-    // Not NaN, not infinite, not negative: within 0..the largest double.
+    // Not NaN, not infinite, not negative: within 0..the largest double. (Written with SSE2
+    // intrinsics, the vector-extension form compiles to a long scalar sequence.)
+#if defined(__SSE2__)
+    const auto v = (__m128d) x;
+    const auto usable = _mm_and_pd (_mm_cmpge_pd (v, _mm_setzero_pd()),
+                                    _mm_cmple_pd (v, _mm_set1_pd (std::numeric_limits<double>::max())));
+    return (Double2) _mm_and_pd (usable, v);
+#else
     const auto usable = (x >= 0.0) & (x <= std::numeric_limits<double>::max());
     return (Double2) ((Mask2) x & usable);
+#endif
 }
 
 /** std::max without a branch (maxsd (b, a) is exactly std::max (a, b)): which channel is the
@@ -155,6 +200,29 @@ inline FloatType maxOf (FloatType a, FloatType b) noexcept
 #else
     return std::max (a, b);
 #endif
+}
+
+/** sanitiseSample over a run of samples, four at a time: maxps (lo, x) and minps (hi, x) are
+    exactly std::clamp's comparisons, and a magnitude above the largest float (NaN too) gives 0. */
+inline void sanitiseSamples (const float* source, float* destination, int count) noexcept
+{
+    auto j = 0;
+
+#if defined(__SSE2__)
+    const auto lo = _mm_set1_ps (-audioLimit), hi = _mm_set1_ps (audioLimit);
+    const auto largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    const auto signBit = _mm_set1_ps (-0.0f);
+
+    for (; j + 4 <= count; j += 4)
+    {
+        const auto x = _mm_loadu_ps (source + j);
+        const auto finite = _mm_cmple_ps (_mm_andnot_ps (signBit, x), largest);
+        _mm_storeu_ps (destination + j, _mm_and_ps (finite, _mm_min_ps (hi, _mm_max_ps (lo, x))));
+    }
+#endif
+
+    for (; j < count; ++j)
+        destination[j] = sanitiseSample (source[j]);
 }
 
 /** a where the condition holds, else b, picked by index rather than by a branch: the attack or
@@ -709,13 +777,7 @@ struct CompressorRack::Impl
             scratch->clear (0, count);
 
         for (int c = 0; c < ch; ++c)
-        {
-            const auto* source = buffer.getReadPointer (c, offset);
-            auto* destination = inputCopy.getWritePointer (c);
-
-            for (int j = 0; j < count; ++j)
-                destination[j] = sanitiseSample (source[j]);
-        }
+            sanitiseSamples (buffer.getReadPointer (c, offset), inputCopy.getWritePointer (c), count);
 
         runControlPath (sidechain, autoRelease, ch, offset, count);
         runVcaPath (ch, count);
@@ -766,17 +828,20 @@ struct CompressorRack::Impl
         // sub-block where all of them rest one step serves every sample.
         const auto steady = smoothersAtRest();
         auto values = steady ? nextControlValues() : ControlValues {};
+        auto settings = steady ? detectorSettings (values) : DetectorSettings {};
 
         for (int j = 0; j < count; ++j)
         {
             if (! steady)
+            {
                 values = nextControlValues();
+                settings = detectorSettings (values);
+            }
 
             const auto e = values.controls[externalKeyControl];
             const auto g = values.controls[keyGainControl];
             const auto f = values.controls[keyHighPassFrequencyControl];
             const auto h = values.controls[keyHighPassOnControl];
-            const auto threshold = values.controls[thresholdControl];
             const auto makeup = values.controls[makeupControl];
             const auto mix = values.controls[mixControl];
             const auto enabled = values.controls[enabledControl];
@@ -815,21 +880,17 @@ struct CompressorRack::Impl
             const auto& modeValues = values.modes;
             const auto keyPeak = ch > 1 ? maxOf (std::abs (key[0]), std::abs (key[1])) : std::abs (key[0]);
             const auto& fet = modeValues[fetIndex];
-            const auto& tube = modeValues[tubeIndex];
-            const auto& vca = modeValues[vcaIndex];
 
             // The three detectors run side by side: each measures its level, one call reads all
             // three in dB, then each works out its reduction.
-            const auto fetLevel = measureFetLevel (keyPeak, fet[attackControl], fet[releaseControl]);
+            const auto fetLevel = measureFetLevel (keyPeak, settings);
             const auto tubeLevel = measureTubeLevel (key, ch);
-            const auto vcaLevel = measureVcaLevel (key, ch, vca[attackControl], vca[releaseControl], autoRelease);
+            const auto vcaLevel = measureVcaLevel (key, ch, settings, autoRelease);
             const auto levels = levelsDb ({ fetLevel, tubeLevel, vcaLevel, 1.0 }, -120.0);
 
-            fetReductionDb[j] = updateFetReduction (fetLevel, levels[0], threshold, fet[ratioControl], fet[attackControl],
-                                                    fet[releaseControl]);
-            tubeReductionDb[j] = updateTubeReduction (tubeLevel, levels[1], threshold, tube[ratioControl],
-                                                      tube[attackControl], tube[releaseControl]);
-            vcaReductionDb[j] = updateVcaReduction (levels[2], threshold, vca[ratioControl]);
+            fetReductionDb[j] = updateFetReduction (fetLevel, levels[0], settings, fet[releaseControl]);
+            tubeReductionDb[j] = updateTubeReduction (tubeLevel, levels[1], settings, modeValues[tubeIndex][releaseControl]);
+            vcaReductionDb[j] = updateVcaReduction (levels[2], settings);
 
             if (makeup != lastMakeupDb)
             {
@@ -879,48 +940,81 @@ struct CompressorRack::Impl
         return true;
     }
 
+    /** What the detectors derive from the control values of one step: the fixed-time
+        coefficients, the gain computers' threshold, the FET ratio terms and the VCA slope. While
+        every smoother rests they are the same for every sample, so they are worked out once per sub-block. */
+    struct DetectorSettings
+    {
+        double thresholdDb = 0.0;
+        double fetEnvelopeAttack = 0.0, fetEnvelopeRelease = 0.0, fetProgramRelease = 0.0, fetAttack = 0.0;
+        double tubeProgramAttack = 0.0, tubeProgramRelease = 0.0, tubeAttack = 0.0;
+        double vcaAttack = 0.0, vcaRelease = 0.0;
+        double fetRatio = 1.0, vcaRatio = 1.0, vcaSlope = 0.0;
+        float tubeThresholdDb = 0.0f, tubeRatioTerm = 0.0f;
+    };
+
+    DetectorSettings detectorSettings (const ControlValues& values) noexcept
+    {
+        const auto& fet = values.modes[fetIndex];
+        const auto& tube = values.modes[tubeIndex];
+        const auto& vca = values.modes[vcaIndex];
+        const auto fetAttackMs = static_cast<double> (fet[attackControl]);
+        const auto fetReleaseMs = static_cast<double> (fet[releaseControl]);
+        const auto tubeReleaseMs = static_cast<double> (tube[releaseControl]);
+
+        DetectorSettings s;
+        s.thresholdDb = usableThresholdDb (values.controls[thresholdControl]);
+        s.fetEnvelopeAttack = fetDetector.envelopeAttack.get (std::max (0.42 * fetAttackMs, 0.01), detectorRate);
+        s.fetEnvelopeRelease = fetDetector.envelopeRelease.get (std::max (0.48 * fetReleaseMs, 12.0), detectorRate);
+        s.fetProgramRelease = fetDetector.programRelease.get (3.0 * fetReleaseMs + 160.0, detectorRate);
+        s.fetAttack = fetDetector.attack.get (fetAttackMs, detectorRate);
+        s.tubeProgramAttack = tubeDetector.programAttack.get (std::max (0.35 * tubeReleaseMs, 40.0), detectorRate);
+        s.tubeProgramRelease = tubeDetector.programRelease.get (3.2 * tubeReleaseMs, detectorRate);
+        s.tubeAttack = tubeDetector.attack.get (static_cast<double> (tube[attackControl]), detectorRate);
+        s.vcaAttack = vcaDetector.attack.get (static_cast<double> (vca[attackControl]), detectorRate);
+        s.vcaRelease = vcaDetector.release.get (static_cast<double> (vca[releaseControl]), detectorRate);
+        s.fetRatio = std::max (finiteOr (static_cast<double> (fet[ratioControl]), 1.0), 1.0);
+        fetDetector.ratioTerms.update (s.fetRatio);
+        s.vcaRatio = std::max (finiteOr (static_cast<double> (vca[ratioControl]), 1.0), 1.0);
+        s.vcaSlope = 1.0 - 1.0 / s.vcaRatio;
+        s.tubeThresholdDb = tubeThresholdDb (values.controls[thresholdControl]);
+        s.tubeRatioTerm = tubeRatioTerm (tube[ratioControl]);
+        return s;
+    }
+
     //==============================================================================
     double coefficient (double timeMs) const noexcept { return coefficientForMs (timeMs, detectorRate); }
 
     /** FET, first half: the peak envelope, whose level the caller reads in dB. */
-    double measureFetLevel (float level, float attackMs, float releaseMs) noexcept
+    double measureFetLevel (float level, const DetectorSettings& s) noexcept
     {
         auto& d = fetDetector;
-        const auto attack = static_cast<double> (attackMs);
-        const auto release = static_cast<double> (releaseMs);
-
-        const auto envelopeCoefficient = choose (d.envelope < level,
-                                                 d.envelopeAttack.get (std::max (0.42 * attack, 0.01), detectorRate),
-                                                 d.envelopeRelease.get (std::max (0.48 * release, 12.0), detectorRate));
+        const auto envelopeCoefficient = choose (d.envelope < level, s.fetEnvelopeAttack, s.fetEnvelopeRelease);
         d.envelope = envelopeCoefficient * d.envelope + (1.0 - envelopeCoefficient) * level;
         return d.envelope;
     }
 
     /** FET, second half: the peak detector's program-dependent release; returns the smoothed
         reduction in dB. envelopeDb is levelsDb of the envelope. */
-    float updateFetReduction (double envelope, double envelopeDb, float thresholdDb, float ratio, float attackMs,
-                              float releaseMs) noexcept
+    float updateFetReduction (double envelope, double envelopeDb, const DetectorSettings& s, float releaseMs) noexcept
     {
         auto& d = fetDetector;
-        const auto attack = static_cast<double> (attackMs);
         const auto release = static_cast<double> (releaseMs);
 
         // The FET detector reads 1.6 dB low.
         const auto levelDbValue = envelope > 1.0e-6 && std::isfinite (envelope) ? envelopeDb - 1.6 : -121.6;
-        const auto r = std::max (finiteOr (static_cast<double> (ratio), 1.0), 1.0);
-        d.ratioTerms.update (r);
         auto staticReduction = 0.0;
 
-        if (r > 1.0001 && levelDbValue > -119.0)
+        if (s.fetRatio > 1.0001 && levelDbValue > -119.0)
             staticReduction =
-                d.ratioTerms.slope * kneeDb (levelDbValue - usableThresholdDb (thresholdDb), d.ratioTerms.kneeWidthDb);
+                d.ratioTerms.slope * kneeDb (levelDbValue - s.thresholdDb, d.ratioTerms.kneeWidthDb);
 
         staticReduction = std::clamp (finiteOr (staticReduction, 0.0), 0.0, 30.0);
 
         const auto programTarget = std::clamp (staticReduction / 18.0, 0.0, 1.0);
         const auto programCoefficient = d.programMemory < programTarget
                                           ? baseRate.ms70
-                                          : d.programRelease.get (3.0 * release + 160.0, detectorRate);
+                                          : s.fetProgramRelease;
         d.programMemory = programCoefficient * d.programMemory + (1.0 - programCoefficient) * programTarget;
 
         double c;
@@ -933,7 +1027,7 @@ struct CompressorRack::Impl
         }
         else
         {
-            c = d.attack.get (attack, detectorRate);
+            c = s.fetAttack;
         }
 
         d.gainReductionDb = c * d.gainReductionDb + (1.0 - c) * staticReduction;
@@ -970,8 +1064,7 @@ struct CompressorRack::Impl
 
     /** TUBE, second half: the program-dependent ratio and release; returns the smoothed reduction
         in dB. highestDb is levelsDb of the measured level. */
-    float updateTubeReduction (double highest, double highestDb, float thresholdDb, float ratio, float attackMs,
-                               float releaseMs) noexcept
+    float updateTubeReduction (double highest, double highestDb, const DetectorSettings& s, float releaseMs) noexcept
     {
         auto& d = tubeDetector;
 
@@ -979,13 +1072,13 @@ struct CompressorRack::Impl
         const auto levelDbValue = highest > 1.0e-6 && std::isfinite (highest) ? highestDb + 2.4 : -117.6;
 
         const auto staticReduction = static_cast<double> (
-            CompressorRack::tubeGainReductionDb (static_cast<float> (levelDbValue), thresholdDb, ratio, 30.0f));
+            tubeStaticReductionDb (static_cast<float> (levelDbValue), s.tubeThresholdDb, s.tubeRatioTerm, 30.0f));
         const auto release = static_cast<double> (releaseMs);
 
         const auto programTarget = std::clamp (std::max (d.gainReductionDb, staticReduction) / 16.0, 0.0, 1.0);
         const auto programCoefficient = programTarget > d.programMemory
-                                          ? d.programAttack.get (std::max (0.35 * release, 40.0), detectorRate)
-                                          : d.programRelease.get (3.2 * release, detectorRate);
+                                          ? s.tubeProgramAttack
+                                          : s.tubeProgramRelease;
         d.programMemory = programCoefficient * d.programMemory + (1.0 - programCoefficient) * programTarget;
 
         double c;
@@ -997,7 +1090,7 @@ struct CompressorRack::Impl
         }
         else
         {
-            c = d.attack.get (static_cast<double> (attackMs), detectorRate);
+            c = s.tubeAttack;
         }
 
         d.gainReductionDb = c * d.gainReductionDb + (1.0 - c) * staticReduction;
@@ -1009,7 +1102,7 @@ struct CompressorRack::Impl
 
     /** VCA, first half: the crest-weighted RMS/peak detector with an optional program-dependent
         release; returns the detected level. */
-    double measureVcaLevel (const std::array<float, 2>& key, int numChannels, float attackMs, float releaseMs,
+    double measureVcaLevel (const std::array<float, 2>& key, int numChannels, const DetectorSettings& s,
                             bool autoRelease) noexcept
     {
         auto& d = vcaDetector;
@@ -1045,10 +1138,8 @@ struct CompressorRack::Impl
                 level = maxOf (level, channelLevel[1]);
         }
 
-        const auto releaseCoefficient =
-            autoRelease ? baseRate.ms60 : d.release.get (static_cast<double> (releaseMs), detectorRate);
-        const auto fastCoefficient =
-            choose (level > d.fastEnvelope, d.attack.get (static_cast<double> (attackMs), detectorRate), releaseCoefficient);
+        const auto releaseCoefficient = autoRelease ? baseRate.ms60 : s.vcaRelease;
+        const auto fastCoefficient = choose (level > d.fastEnvelope, s.vcaAttack, releaseCoefficient);
         d.fastEnvelope = fastCoefficient * d.fastEnvelope + (1.0 - fastCoefficient) * level;
 
         const auto slowCoefficient = choose (level > d.slowEnvelope, baseRate.ms250, baseRate.ms1200);
@@ -1062,14 +1153,13 @@ struct CompressorRack::Impl
 
     /** VCA, second half: the reduction follows the detected level (levelDbValue, from levelsDb)
         directly. */
-    float updateVcaReduction (double levelDbValue, float thresholdDb, float ratio) noexcept
+    float updateVcaReduction (double levelDbValue, const DetectorSettings& s) noexcept
     {
         auto& d = vcaDetector;
-        const auto r = std::max (finiteOr (static_cast<double> (ratio), 1.0), 1.0);
         auto reduction = 0.0;
 
-        if (r > 1.0001 && levelDbValue > -119.0)
-            reduction = (1.0 - 1.0 / r) * kneeDb (levelDbValue - usableThresholdDb (thresholdDb), 8.0);
+        if (s.vcaRatio > 1.0001 && levelDbValue > -119.0)
+            reduction = s.vcaSlope * kneeDb (levelDbValue - s.thresholdDb, 8.0);
 
         d.gainReductionDb = std::clamp (finiteOr (reduction, 0.0), 0.0, 30.0);
         return static_cast<float> (d.gainReductionDb);
@@ -1093,10 +1183,13 @@ struct CompressorRack::Impl
         {
             const auto gain = decibelsToGainLimited (-finiteOr (reduction[j], 0.0f));
 
-            // The delay holds sanitised samples only (and passes them straight on at latency 0).
             for (int c = 0; c < ch; ++c)
-                output[(size_t) c][j] = sanitiseSample (input[(size_t) c][j] * gain);
+                output[(size_t) c][j] = input[(size_t) c][j] * gain;
         }
+
+        // The delay holds sanitised samples only (and passes them straight on at latency 0).
+        for (int c = 0; c < ch; ++c)
+            sanitiseSamples (output[(size_t) c], output[(size_t) c], count);
     }
 
     /** Blends the weighted characters with makeup against the delayed dry signal, then the key
@@ -1133,17 +1226,18 @@ struct CompressorRack::Impl
             lastReductionDb = reduction;
         };
 
-        const auto mixSample = [&] (size_t c, int j, const std::array<float, numModes>& w)
+        // The blend before sanitising.
+        const auto blendSample = [&] (size_t c, int j, const std::array<float, numModes>& w)
         {
             const auto d = dryData[c][j];
             const auto wet = (fet[c][j] * w[fetIndex] + tube[c][j] * w[tubeIndex] + vca[c][j] * w[vcaIndex]) * makeup[j];
             auto o = d + (wet - d) * (mix[j] * enabled[j]);
             o += (keyData[c][j] - o) * keyListen[j];
-            out[c][j] = sanitiseSample (o);
+            return o;
         };
 
         // Outside a crossfade the weights hold still, so the meter and each channel run as plain
-        // loops.
+        // loops, and each channel is sanitised as a whole.
         if (! fading)
         {
             const auto w = weights;
@@ -1152,8 +1246,12 @@ struct CompressorRack::Impl
                 meterSample (j, w);
 
             for (size_t c = 0; c < (size_t) ch; ++c)
+            {
                 for (int j = 0; j < count; ++j)
-                    mixSample (c, j, w);
+                    out[c][j] = blendSample (c, j, w);
+
+                sanitiseSamples (out[c], out[c], count);
+            }
 
             return;
         }
@@ -1164,7 +1262,7 @@ struct CompressorRack::Impl
             meterSample (j, w);
 
             for (size_t c = 0; c < (size_t) ch; ++c)
-                mixSample (c, j, w);
+                out[c][j] = sanitiseSample (blendSample (c, j, w));
         }
     }
 
@@ -1275,26 +1373,8 @@ float CompressorRack::getCurrentGainReductionDb() const noexcept
 
 float CompressorRack::tubeGainReductionDb (float levelDb, float thresholdDb, float ratio, float limitDb)
 {
-    levelDb = finiteOr (levelDb, -120.0f);
-    ratio = finiteOr (ratio, 3.0f);
-    limitDb = finiteOr (limitDb, 30.0f);
-
-    if (levelDb <= -119.0f)
-        return 0.0f;
-
-    const auto threshold = std::clamp (finiteOr (thresholdDb, -18.0f), -120.0f, 24.0f);
-    const auto overshoot = static_cast<float> (kneeDb (static_cast<double> (levelDb - threshold), 6.0));
-
-    auto e = overshoot / 9.0f;
-
-    if (! std::isfinite (e) || e < 0.0f)
-        e = 0.0f;
-
-    // The effective ratio rises from 1 towards the set ratio as the overshoot grows.
-    const auto p = onePoleCoefficient (e);
-    const auto k = ratio < 1.2f ? 0.200000048f : std::min (ratio, 20.0f) - 1.0f;
-    const auto result = overshoot * (1.0f - 1.0f / (1.0f + k * (1.0f - p)));
-    return std::isfinite (result) ? std::clamp (result, 0.0f, std::max (limitDb, 0.0f)) : 0.0f;
+    return tubeStaticReductionDb (finiteOr (levelDb, -120.0f), tubeThresholdDb (thresholdDb), tubeRatioTerm (ratio),
+                            finiteOr (limitDb, 30.0f));
 }
 
 } // namespace slvx4820::dsp
