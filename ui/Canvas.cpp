@@ -241,8 +241,12 @@ void Canvas::componentBeingDeleted (juce::Component& component)
 
 void Canvas::paint (juce::Graphics& g)
 {
-    paintHeaderStrip (g);
-    paintPanel (g);
+    backgroundLayer.draw (g, getLocalBounds(), [this] (juce::Graphics& art)
+    {
+        paintHeaderStrip (art);
+        paintPanel (art);
+    });
+
     paintSignalOrderChips (g);
 }
 

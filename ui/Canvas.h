@@ -13,6 +13,7 @@
 #include "ui/KnobBubble.h"
 #include "ui/LevelBars.h"
 #include "ui/PresetHeaderModel.h"
+#include "ui/PrerenderedLayer.h"
 #include "ui/PresetStepButton.h"
 #include "ui/SegmentSwitch.h"
 #include "ui/StencilToggle.h"
@@ -155,6 +156,10 @@ private:
     VintageFonts fonts;
     juce::SharedResourcePointer<UiImageResources> images;
     juce::Image panelImage;
+    // The header strip and the panel art through the panel transform, drawn once per pixel scale:
+    // resampling the whole panel on every meter or analyzer repaint costs most of a frame. Its
+    // ground is the editor window's own, which is what shows where the art leaves gaps.
+    PrerenderedLayer backgroundLayer { juce::Image::RGB, juce::Colour (0xff0b0e0eu) };
 
     std::map<juce::String, std::unique_ptr<FilmstripKnob>> knobs;
     std::vector<std::unique_ptr<juce::SliderParameterAttachment>> knobAttachments;

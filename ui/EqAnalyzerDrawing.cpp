@@ -100,15 +100,15 @@ void EqAnalyzer::drawCachedBackground (juce::Graphics& g, juce::Rectangle<float>
 
     if (! reusable)
     {
-        // Every pixel is painted below, so the image need not be cleared first.
-        backgroundImage = juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+        // Cleared: the last row and column may be only partly covered by the art.
+        backgroundImage = juce::Image (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
         backgroundBounds = getLocalBounds();
         backgroundExpanded = expanded;
         backgroundDbRange = dbRange;
         backgroundMaxHz = maxFrequencyHz;
 
         juce::Graphics ig (backgroundImage);
-        ig.addTransform (juce::AffineTransform::scale ((float) width / bounds.getWidth(), (float) height / bounds.getHeight()));
+        ig.addTransform (juce::AffineTransform::scale (scale));
 
         if (expanded)
         {
@@ -128,11 +128,13 @@ void EqAnalyzer::drawCachedBackground (juce::Graphics& g, juce::Rectangle<float>
         drawGrid (ig, plot);
     }
 
-    // The image has the device's pixel size, so nearest-pixel sampling is exact where the
-    // scale is a whole number and indistinguishable elsewhere, and much cheaper than filtering.
+    // One image pixel per device pixel: drawn back through the inverse of the device scale with
+    // nearest-pixel sampling, the renderer copies it as a plain blit (snapped to the nearest
+    // whole device pixel where the component sits between pixels), with no resampling.
     const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (getLocalBounds());
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImage (backgroundImage, bounds, juce::RectanglePlacement::stretchToFit);
+    g.drawImageTransformed (backgroundImage, juce::AffineTransform::scale (1.0f / scale));
 }
 
 void EqAnalyzer::drawGrid (juce::Graphics& g, juce::Rectangle<float> plot) const

@@ -273,14 +273,11 @@ void EqWorkspace::visibilityChanged()
 //==============================================================================
 void EqWorkspace::paint (juce::Graphics& g)
 {
+    panelLayer.draw (g, getLocalBounds(), [this] (juce::Graphics& art) { paintPanelArt (art); });
+
     juce::Graphics::ScopedSaveState saved (g);
     g.addTransform (workspaceTransform());
     g.reduceClipRegion (panelClip);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-
-    if (panelImage.isValid())
-        g.drawImage (panelImage, 0, 0, getWidth(), getHeight(),
-                     panelArtSource.getX(), panelArtSource.getY(), panelArtSource.getWidth(), panelArtSource.getHeight());
 
     g.setColour (inkColour);
     g.setFont (fonts.get (16.0f, true));
@@ -298,6 +295,18 @@ void EqWorkspace::paint (juce::Graphics& g)
         g.setFont (fonts.get (14.5f, false));
         g.drawFittedText (modeDescriptions[(size_t) currentMode], descriptionBox, juce::Justification::centred, 3, 1.0f);
     }
+}
+
+void EqWorkspace::paintPanelArt (juce::Graphics& g)
+{
+    juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (workspaceTransform());
+    g.reduceClipRegion (panelClip);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    if (panelImage.isValid())
+        g.drawImage (panelImage, 0, 0, getWidth(), getHeight(),
+                     panelArtSource.getX(), panelArtSource.getY(), panelArtSource.getWidth(), panelArtSource.getHeight());
 }
 
 void EqWorkspace::resized()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/FilmstripKnob.h"
+#include "ui/PrerenderedLayer.h"
 #include "ui/SegmentSwitch.h"
 #include "ui/StencilToggle.h"
 #include "ui/VintageFonts.h"
@@ -78,12 +79,16 @@ public:
 
 private:
     void buildKnobs (const ImageGetter& getImage);
+    void paintPanelArt (juce::Graphics&);
     void showMode (float modeValue);
 
     SLVX4820AudioProcessor& processor;
     const VintageFonts& fonts;
     juce::Image panelImage;
     juce::Path panelClip;
+    // The panel art resampled through the workspace transform, drawn once per pixel scale so that
+    // the analyzer's frequent repaints only copy it.
+    detail::PrerenderedLayer panelLayer { juce::Image::ARGB };
     SegmentSwitch modeSwitch;
     StencilToggle backButton;
     StencilToggle compareButton;
