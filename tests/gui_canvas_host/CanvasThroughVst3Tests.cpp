@@ -89,7 +89,8 @@ TEST_F (CanvasThroughVst3, DraggingAKnobMovesTheHostsParameterInOneGesture)
     input.moveTo (centre);
     gui::pumpMessages (50);
     input.press();
-    gui::pumpMessages (50);
+    ASSERT_TRUE (gui::pumpUntil ([&] { return gestures.begins (trim->getParameterIndex()) > 0; }, 3000))
+        << "the press on the knob did not reach it";
 
     for (int step = 1; step <= 5; ++step)
     {
