@@ -3,25 +3,12 @@
 // frames and paints the expanded analyzer at 200 % (and 100 %), and the message thread's CPU
 // while the whole editor shows the open EQ workspace and audio plays in real time. Run under a display
 // (xvfb-run -a build/release/bench/selvane_bench_analyzer).
-#include "tools/display/BareDisplay.h"
-#include "plugin/PluginProcessor.h"
+#include "bench/GuiBenchSupport.h"
 #include "ui/EqAnalyzer.h"
 #include "ui/EqCurveMaths.h"
 
-#include <benchmark/benchmark.h>
-
-#include <time.h>
-
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <memory>
-#include <thread>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace slvx4820::ui
 {
@@ -35,6 +22,7 @@ struct EqAnalyzerInspector
 
 namespace
 {
+using namespace slvx4820::bench;
 using slvx4820::ui::EqAnalyzer;
 
 /** An expanded analyzer of its workspace size in a window of its own, fed by a processor. */
@@ -213,13 +201,6 @@ void analyzerPaint (benchmark::State& state)
 }
 BENCHMARK (analyzerPaint)->Arg (200)->Arg (100)->Unit (benchmark::kMillisecond);
 //==============================================================================
-double threadCpuSeconds()
-{
-    timespec now {};
-    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
-}
-
 EqAnalyzer* findAnalyzer (juce::Component& root)
 {
     if (auto* analyzer = dynamic_cast<EqAnalyzer*> (&root))
@@ -259,55 +240,20 @@ void openWorkspaceMessageThreadCpu (benchmark::State& state)
     analyzer->responsesDirty = true;
     analyzer->rebuildResponses();
 
-    std::atomic<bool> playing { true };
-    std::thread audio ([&processor, &playing]
+    RealTimeAudio audio (processor, [random = juce::Random (5)] (juce::AudioBuffer<float>& buffer, double startSeconds) mutable
     {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        juce::Random random (5);
-        int64_t clock = 0;
-        auto next = std::chrono::steady_clock::now();
-
-        while (playing)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
-            for (int i = 0; i < 512; ++i)
-            {
-                const auto t = (float) (clock++) / 48000.0f;
-                const auto s = 0.2f * std::sin (juce::MathConstants<float>::twoPi * 110.0f * t)
-                             + 0.1f * (random.nextFloat() * 2.0f - 1.0f);
-                buffer.setSample (0, i, s);
-                buffer.setSample (1, i, s);
-            }
-
-            processor.processBlock (buffer, midi);
-            next += std::chrono::microseconds (10667);
-            std::this_thread::sleep_until (next);
+            const auto t = (float) (startSeconds + i / RealTimeAudio::sampleRate);
+            const auto s = 0.2f * std::sin (juce::MathConstants<float>::twoPi * 110.0f * t)
+                         + 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+            buffer.setSample (0, i, s);
+            buffer.setSample (1, i, s);
         }
     });
 
-    const auto pumpFor = [] (double seconds)
-    {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-
-        while (juce::Time::getMillisecondCounterHiRes() < end)
-            juce::dispatchNextMessageOnSystemQueue (false);
-    };
-
-    pumpFor (0.5);
-    double cpu = 0.0, wall = 0.0;
-
-    for (auto _ : state)
-    {
-        const auto cpuStart = threadCpuSeconds();
-        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
-        pumpFor (3.0);
-        cpu += threadCpuSeconds() - cpuStart;
-        wall += (juce::Time::getMillisecondCounterHiRes() - wallStart) * 0.001;
-    }
-
-    playing = false;
-    audio.join();
-    state.counters["cpu%"] = wall > 0.0 ? 100.0 * cpu / wall : 0.0;
+    pumpMessagesFor (0.5);
+    measureMessageLoopCpu (state, 3.0);
     editor->removeFromDesktop();
 }
 BENCHMARK (openWorkspaceMessageThreadCpu)->ArgName ("scale")->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond)->Iterations (1);
@@ -316,14 +262,5 @@ BENCHMARK (openWorkspaceMessageThreadCpu)->ArgName ("scale")->Arg (100)->Arg (20
 
 int main (int argc, char** argv)
 {
-    if (! slvx4820::display::prepareBareDisplay())
-        return 2;
-
-    juce::ScopedJuceInitialiser_GUI juce;
-
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    sharedRig.reset();
-    return 0;
+    return slvx4820::bench::runGuiBenchmarks (argc, argv, [] { sharedRig.reset(); });
 }

@@ -4,21 +4,12 @@
 // Targets: open under 150 ms at 100 % and under 300 ms at 200 %, close under 50 ms, idle under
 // 1 % of one core.
 
-#include "plugin/PluginProcessor.h"
-#include "tools/display/BareDisplay.h"
-
-#include <benchmark/benchmark.h>
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include <ctime>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+#include "bench/GuiBenchSupport.h"
 
 namespace
 {
+
+using namespace slvx4820::bench;
 
 /** The editor as a host shows it: a window on the desktop, painted. */
 class OpenEditor
@@ -46,20 +37,6 @@ private:
     SLVX4820AudioProcessor& processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
-
-void dispatchPendingMessages()
-{
-    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
-
-double threadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
-}
 
 void BM_EditorOpenAndFirstPaint (benchmark::State& state)
 {
@@ -144,18 +121,5 @@ BENCHMARK (BM_IdleMessageThreadCpuWithoutEditor)->Iterations (1)->Unit (benchmar
 
 int main (int argc, char** argv)
 {
-    if (! slvx4820::display::prepareBareDisplay())
-    {
-        std::fprintf (stderr, "No display: run this benchmark under xvfb-run -a\n");
-        return 2;
-    }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return slvx4820::bench::runGuiBenchmarks (argc, argv);
 }
