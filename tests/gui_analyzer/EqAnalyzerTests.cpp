@@ -1,4 +1,4 @@
-#include "gui_analyzer/EqAnalyzerInspector.h"
+#include "gui_analyzer/AnalyzerTestAccess.h"
 #include "gui_support/GuiTestSupport.h"
 #include "plugin/PluginProcessor.h"
 
