@@ -5,6 +5,7 @@
 #include "ui/CanvasLayout.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -67,6 +68,24 @@ protected:
         return editor->getScreenPosition() + canvasPoint.transformedBy (layout3d::panelTransform()).roundToInt();
     }
 
+    /** Pumps messages until done(), nudging the pointer a pixel sideways every 100 ms meanwhile.
+        JUCE's X11 loop reads its connection only when the socket turns readable, and a paint that
+        waits on the server can pull the next input event into Xlib's queue first; that event then
+        waits for another to arrive, which the nudge provides. Knobs ignore sideways moves, and a
+        pixel keeps the pointer on a toggle. */
+    bool deliverUntil (const std::function<bool()>& done, int timeoutMs = 3000)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 100)
+        {
+            if (gui::pumpUntil (done, 100))
+                return true;
+
+            input.nudge();
+        }
+
+        return done();
+    }
+
     XInput input;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<HostWindow> window;
@@ -84,27 +103,26 @@ TEST_F (CanvasThroughVst3, DraggingAKnobMovesTheHostsParameterInOneGesture)
     ASSERT_NE (row, nullptr);
     const auto centre = screenPointOfPanel (layout3d::canvasBoundsOf (*row).toFloat().getCentre());
 
-    // Up by 125 panel pixels: half the knob's travel. The transform enlarges the panel, so the
-    // distance on screen is the same 125 pixels (a drag counts window pixels of the canvas).
+    // Up by 125 screen pixels in five moves. The knob counts its own pixels, 250 to the whole
+    // travel, and the panel's transform enlarges it, so each move covers 25 / panelScale of them.
+    const auto stepProportion = 25.0f / layout3d::panelScale / 250.0f;
     input.moveTo (centre);
     gui::pumpMessages (50);
     input.press();
-    ASSERT_TRUE (gui::pumpUntil ([&] { return gestures.begins (trim->getParameterIndex()) > 0; }, 3000))
+    ASSERT_TRUE (deliverUntil ([&] { return gestures.begins (trim->getParameterIndex()) > 0; }))
         << "the press on the knob did not reach it";
 
     for (int step = 1; step <= 5; ++step)
     {
         input.moveTo (centre.translated (0, -25 * step));
-        gui::pumpMessages (30);
+        ASSERT_TRUE (deliverUntil ([&] { return std::abs (trim->getValue() - (before + stepProportion * (float) step)) < 0.005f; }))
+            << "move " << step << " left the knob at " << trim->getValue();
     }
 
-    // A slow plug-in (a sanitizer build) may still be working through the moves: the release
-    // must come after the last of them.
-    gui::pumpUntil ([&] { return std::abs (trim->getValue() - (before + 0.5f)) < 0.03f; }, 3000);
     input.release();
-    ASSERT_TRUE (gui::pumpUntil ([&] { return gestures.ends (trim->getParameterIndex()) > 0; }, 3000));
+    ASSERT_TRUE (deliverUntil ([&] { return gestures.ends (trim->getParameterIndex()) > 0; }));
 
-    EXPECT_NEAR (trim->getValue(), before + 0.5f, 0.03f);
+    EXPECT_NEAR (trim->getValue(), before + stepProportion * 5.0f, 0.005f);
     EXPECT_EQ (gestures.begins (trim->getParameterIndex()), 1);
     EXPECT_EQ (gestures.ends (trim->getParameterIndex()), 1);
 }
@@ -123,7 +141,7 @@ TEST_F (CanvasThroughVst3, ClickingAToggleFlipsTheHostsParameter)
     gui::pumpMessages (50);
     input.release();
 
-    ASSERT_TRUE (gui::pumpUntil ([&] { return gateBypass->getValue() < 0.5f; }, 3000));
+    ASSERT_TRUE (deliverUntil ([&] { return gateBypass->getValue() < 0.5f; }));
     EXPECT_EQ (gateBypass->getValue(), 0.0f);
     EXPECT_TRUE (gui::pumpUntil ([&] { return gestures.ends (gateBypass->getParameterIndex()) == 1; }, 1000));
     EXPECT_EQ (gestures.begins (gateBypass->getParameterIndex()), 1);
@@ -146,7 +164,7 @@ TEST_F (CanvasThroughVst3, HostAutomationMovesTheToggleThatTheNextClickFlips)
     gui::pumpMessages (50);
     input.release();
 
-    EXPECT_TRUE (gui::pumpUntil ([&] { return gateBypass->getValue() > 0.5f; }, 3000));
+    EXPECT_TRUE (deliverUntil ([&] { return gateBypass->getValue() > 0.5f; }));
 }
 
 } // namespace

@@ -37,7 +37,16 @@ XInput::~XInput()
 
 void XInput::moveTo (juce::Point<int> screenPosition)
 {
-    fakeMotion (display, -1, screenPosition.x, screenPosition.y, 0);
+    position = screenPosition;
+    nudgedAside = false;
+    fakeMotion (display, -1, position.x, position.y, 0);
+    flush();
+}
+
+void XInput::nudge()
+{
+    nudgedAside = ! nudgedAside;
+    fakeMotion (display, -1, position.x + (nudgedAside ? 1 : 0), position.y, 0);
     flush();
 }
 

@@ -20,8 +20,14 @@ public:
     void press();
     void release();
 
+    /** Moves the pointer one pixel sideways from where moveTo() put it, or back. */
+    void nudge();
+
 private:
     void flush();
+
+    juce::Point<int> position;
+    bool nudgedAside = false;
 
     void* x11 = nullptr;
     void* xtst = nullptr;
