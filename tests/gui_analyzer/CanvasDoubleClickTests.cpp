@@ -68,14 +68,18 @@ TEST_P (CanvasDoubleClick, OpensTheWorkspaceWithoutPressingTheButtonUnderThePoin
     clickAt (c.canvasPoint);
     ASSERT_TRUE (Inspect::eqExpanded (*canvas));
     clickAt (c.canvasPoint);
+    const auto secondClickMs = juce::Time::currentTimeMillis();
 
     EXPECT_TRUE (Inspect::eqExpanded (*canvas));
     EXPECT_FALSE (Inspect::analyzer (*canvas).compareCurves);
     EXPECT_FALSE (button.getToggleState());
 
-    // After the double-click time the same point reaches the button.
-    gui::pumpMessages (juce::MouseEvent::getDoubleClickTimeout() + 150);
-    ASSERT_EQ (canvas->getComponentAt (c.canvasPoint), &button);
+    // After the double-click time the same point reaches the button. (A slow machine may run
+    // the timer late, so the test waits for it.)
+    const auto doubleClickOver = secondClickMs + juce::MouseEvent::getDoubleClickTimeout() + 50;
+    ASSERT_TRUE (gui::pumpUntil ([&] { return canvas->getComponentAt (c.canvasPoint) == &button
+                                              && juce::Time::currentTimeMillis() > doubleClickOver; },
+                                 juce::MouseEvent::getDoubleClickTimeout() + 5000));
     clickAt (c.canvasPoint);
 
     if (juce::String (c.buttonName) == "Back to strip")

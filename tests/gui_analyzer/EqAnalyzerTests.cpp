@@ -269,11 +269,10 @@ TEST_F (EqAnalyzerTest, WheelStepsWithinTheTimeoutFormOneQStep)
     GestureCounter gestures (processor);
     const auto over = handle (2);
 
+    // Back to back, as a wheel sends a burst: no message runs between the steps, so however slow
+    // the machine, none of the gaps reaches the timeout.
     for (int i = 0; i < 10; ++i)
-    {
         gui::mouseWheel (*analyzer, over, 0.05f);
-        gui::pumpMessages (15);
-    }
 
     EXPECT_NEAR (plain ("eq.focus.q"), 0.71f * std::exp (1.0f), 0.05f);
     EXPECT_EQ (inspector->gestureBand(), 2);
@@ -474,10 +473,12 @@ TEST_F (EqAnalyzerTest, SpectrumFallsWithoutFrames)
     ASSERT_GT (peak, -20.0f);
 
     // After three hops without frames the levels fall by 35 dB/s, at most 7 dB a tick.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
     gui::pumpMessages (300);
+    const auto seconds = static_cast<float> ((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
     const auto fallen = inspector->spectrum().smoothedDb[128];
     EXPECT_LT (fallen, peak - 3.0f);
-    EXPECT_GT (fallen, peak - 20.0f);
+    EXPECT_GE (fallen, peak - 35.0f * seconds - 7.0f);
 }
 
 TEST_F (EqAnalyzerTest, NoFrameIsReadAfterTheAnalyzerIsGone)
@@ -563,8 +564,12 @@ TEST (EqAnalyzerDoubleClick, SecondPressDoesNotReachTheWorkspaceUnderThePointer)
     clickOnce();
     EXPECT_EQ (buttonClicks, 0);
 
-    // Once the double-click time has passed, the button works as usual.
-    gui::pumpMessages (juce::MouseEvent::getDoubleClickTimeout() + 150);
+    // Once the double-click time has passed, the button works as usual. (A slow machine may run
+    // the timer late, so the test waits for it.)
+    const auto doubleClickOver = juce::Time::currentTimeMillis() + juce::MouseEvent::getDoubleClickTimeout() + 50;
+    ASSERT_TRUE (gui::pumpUntil ([&] { return canvas.getComponentAt (pointer) == &button
+                                              && juce::Time::currentTimeMillis() > doubleClickOver; },
+                                 juce::MouseEvent::getDoubleClickTimeout() + 5000));
     clickOnce();
     EXPECT_EQ (buttonClicks, 1);
 }

@@ -1,5 +1,6 @@
 #include "gui_header/HeaderTestSupport.h"
 
+#include "ui/MeterBallistics.h"
 #include "ui/PresetHeaderModel.h"
 
 namespace
@@ -208,12 +209,11 @@ TEST_F (PresetHeader, HeaderControlsAreOnTheCanvas)
 TEST_F (PresetHeader, TheRunningTimerShowsAHintAfterTheDelay)
 {
     auto& box = editor.inspect().presetBox();
+    const auto entered = juce::Time::getMillisecondCounter();
     editor.canvas->mouseEnter (slvx4820::test::gui::mouseEvent (box, box.getLocalBounds().getCentre().toFloat(), {}));
 
-    slvx4820::test::gui::pumpMessages (400);
-    EXPECT_FALSE (editor.inspect().bubble().isVisible()) << "too early";
-
-    EXPECT_TRUE (slvx4820::test::gui::pumpUntil ([this] { return editor.inspect().bubble().isVisible(); }, 2000));
+    ASSERT_TRUE (slvx4820::test::gui::pumpUntil ([this] { return editor.inspect().bubble().isVisible(); }, 3000));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - entered, slvx4820::ui::detail::hintDelayMs) << "too early";
     EXPECT_EQ (editor.inspect().bubble().getText(), bank()[0].description);
 }
 
