@@ -233,60 +233,57 @@ inline double choose (bool condition, double a, double b) noexcept
     return options[static_cast<size_t> (condition)];
 }
 
-/** Level in dB of linear detector values, four at a time: 20 log10 (x) with a floor of -120 dB,
-    or silentDb where x is not above 1e-6 or not finite. The reading is a float log2 (it needs no
-    more precision than that, only the detector states do): the mantissa is folded into
+/** Levels in dB of count linear detector values (count even): 20 log10 (x) with a floor of
+    -120 dB, or silentDb where x is not above 1e-6 or not finite. The reading is a float log2 (it
+    needs no more precision than that, only the detector states do): the mantissa is folded into
     sqrt(1/2)..sqrt(2) and its logarithm summed as 2 atanh ((m - 1) / (m + 1)) in double, whose
     error (below 1e-13) vanishes in the rounding to float. That is the library's log2f within its
-    own rounding error, inline and two lanes per instruction, for the three detectors' levels of
-    a sample at once. */
-inline std::array<double, 4> levelsDb (const std::array<double, 4>& linear, double silentDb) noexcept
+    own rounding error, inline and two lanes per instruction. */
+inline void levelsDb (const double* linear, double* result, int count, double silentDb) noexcept
 {
-    std::array<Double2, 2> exponents {}, mantissas {};
-    std::array<bool, 4> usable {};
-
-    for (size_t i = 0; i < linear.size(); ++i)
+    for (int first = 0; first + 1 < count; first += 2)
     {
-        const auto x = static_cast<float> (linear[i]);
-        usable[i] = linear[i] > 1.0e-6 && std::isfinite (x); // above 1e-6 a float is normal
+        Double2 exponents {}, mantissas {};
+        std::array<bool, 2> usable {};
 
-        const auto bits = std::bit_cast<std::uint32_t> (usable[i] ? x : 1.0f);
-        const auto mantissa = static_cast<double> (std::bit_cast<float> ((bits & 0x007fffffu) | 0x3f800000u));
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            const auto value = linear[first + lane];
+            const auto x = static_cast<float> (value);
+            usable[(size_t) lane] = value > 1.0e-6 && std::isfinite (x); // above 1e-6 a float is normal
 
-        // Halved above sqrt(2) (exactly), chosen without a branch: the levels fall either side.
-        const auto fold = mantissa > 1.4142135623730951;
-        const auto exponent = static_cast<int> (bits >> 23) - 127 + static_cast<int> (fold);
+            const auto bits = std::bit_cast<std::uint32_t> (usable[(size_t) lane] ? x : 1.0f);
+            const auto mantissa = static_cast<double> (std::bit_cast<float> ((bits & 0x007fffffu) | 0x3f800000u));
 
-        exponents[i / 2][i % 2] = static_cast<double> (exponent);
-        mantissas[i / 2][i % 2] = mantissa * choose (fold, 0.5, 1.0);
-    }
+            // Halved above sqrt(2) (exactly), chosen without a branch: the levels fall either side.
+            const auto fold = mantissa > 1.4142135623730951;
+            const auto exponent = static_cast<int> (bits >> 23) - 127 + static_cast<int> (fold);
 
-    std::array<double, 4> result {};
+            exponents[lane] = static_cast<double> (exponent);
+            mantissas[lane] = mantissa * choose (fold, 0.5, 1.0);
+        }
 
-    for (size_t v = 0; v < 2; ++v)
-    {
-        const auto t = (mantissas[v] - 1.0) / (mantissas[v] + 1.0);
+        const auto t = (mantissas - 1.0) / (mantissas + 1.0);
         const auto t2 = t * t;
         const auto t4 = t2 * t2;
         const auto series = (1.0 + t2 * (1.0 / 3.0)) + t4 * ((1.0 / 5.0 + t2 * (1.0 / 7.0))
                           + t4 * ((1.0 / 9.0 + t2 * (1.0 / 11.0)) + t4 * (1.0 / 13.0 + t2 * (1.0 / 15.0))));
         constexpr auto twoOverLn2 = 2.8853900817779268; // 2 / ln (2)
-        const auto log2x = exponents[v] + twoOverLn2 * t * series;
+        const auto log2x = exponents + twoOverLn2 * t * series;
 
-        for (size_t lane = 0; lane < 2; ++lane)
+        for (int lane = 0; lane < 2; ++lane)
         {
-            const auto i = 2 * v + lane;
+            const auto value = linear[first + lane];
+            auto& db = result[first + lane];
 
-            if (usable[i])
-                result[i] = std::max (6.020599913279624 * static_cast<double> (static_cast<float> (log2x[lane])), -120.0);
-            else if (linear[i] > 1.0e-6 && std::isfinite (linear[i]))
-                result[i] = std::max (6.020599913279624 * static_cast<double> (std::log2 (static_cast<float> (linear[i]))), -120.0);
+            if (usable[(size_t) lane])
+                db = std::max (6.020599913279624 * static_cast<double> (static_cast<float> (log2x[lane])), -120.0);
+            else if (value > 1.0e-6 && std::isfinite (value))
+                db = std::max (6.020599913279624 * static_cast<double> (std::log2 (static_cast<float> (value))), -120.0);
             else
-                result[i] = silentDb;
+                db = silentDb;
         }
     }
-
-    return result;
 }
 
 /** A one-pole coefficient that is only worked out again when its time changes: most times only
@@ -800,108 +797,79 @@ struct CompressorRack::Impl
     void runControlPath (const juce::AudioBuffer<float>* sidechain, bool autoRelease, int ch, int offset,
                          int count) noexcept
     {
-        const auto rate = static_cast<float> (sampleRate);
         const auto sidechainSamples = sidechain != nullptr ? sidechain->getNumSamples() : 0;
-        std::array<const float*, 2> input {}, keySource {};
-        std::array<float*, 2> keyIn {};
+        KeyRoad road;
 
         for (int c = 0; c < ch; ++c)
         {
-            input[(size_t) c] = inputCopy.getReadPointer (c);
-            keyIn[(size_t) c] = keyDelay.input (c);
-            std::copy_n (input[(size_t) c], count, dryDelay.input (c));
+            road.input[(size_t) c] = inputCopy.getReadPointer (c);
+            road.keyIn[(size_t) c] = keyDelay.input (c);
+            std::copy_n (road.input[(size_t) c], count, dryDelay.input (c));
 
             // A sidechain with fewer channels than the input keys every channel from its last one.
             if (sidechain != nullptr)
-                keySource[(size_t) c] = sidechain->getReadPointer (std::min (c, sidechain->getNumChannels() - 1));
+                road.keySource[(size_t) c] = sidechain->getReadPointer (std::min (c, sidechain->getNumChannels() - 1));
         }
-
-        auto* fetReductionDb = controlArrays[fetReduction].data();
-        auto* tubeReductionDb = controlArrays[tubeReduction].data();
-        auto* vcaReductionDb = controlArrays[vcaReduction].data();
-        auto* makeupGains = controlArrays[makeupGain].data();
-        auto* mixAmounts = controlArrays[mixAmount].data();
-        auto* enabledAmounts = controlArrays[enabledAmount].data();
-        auto* keyListenAmounts = controlArrays[keyListenAmount].data();
 
         // A smoother at rest gives the same value on every step without changing, so over a
         // sub-block where all of them rest one step serves every sample.
         const auto steady = smoothersAtRest();
         auto values = steady ? nextControlValues() : ControlValues {};
-        auto settings = steady ? detectorSettings (values) : DetectorSettings {};
+        const auto steadySettings = steady ? detectorSettings (values) : DetectorSettings {};
 
-        for (int j = 0; j < count; ++j)
+        // The detectors run a chunk at a time, in three passes: each detector's level, sample by
+        // sample; the dB readings of the whole chunk, two samples of one detector per instruction;
+        // each detector's reduction, sample by sample. Every value is worked out exactly as in one
+        // loop over everything, and the short passes let the processor overlap one sample's
+        // recursions with the next one's independent work.
+        auto& chunk = detectorChunk;
+
+        for (int start = 0; start < count; start += detectorChunkLength)
         {
-            if (! steady)
+            const auto length = std::min (detectorChunkLength, count - start);
+
+            for (int i = 0; i < length; ++i)
             {
-                values = nextControlValues();
-                settings = detectorSettings (values);
+                const auto j = start + i;
+
+                if (! steady)
+                {
+                    values = nextControlValues();
+                    chunk.settings[(size_t) i] = detectorSettings (values);
+                }
+
+                const auto& settings = steady ? steadySettings : chunk.settings[(size_t) i];
+                const auto key = runKeyRoad (road, values, sidechain, sidechainSamples, ch, offset, j);
+                const auto keyPeak = ch > 1 ? maxOf (std::abs (key[0]), std::abs (key[1])) : std::abs (key[0]);
+
+                chunk.levels[fetIndex][(size_t) i] = measureFetLevel (keyPeak, settings);
+                chunk.levels[tubeIndex][(size_t) i] = measureTubeLevel (key, ch);
+                chunk.levels[vcaIndex][(size_t) i] = measureVcaLevel (key, ch, settings, autoRelease);
+                chunk.releaseMs[fetIndex][(size_t) i] = values.modes[fetIndex][releaseControl];
+                chunk.releaseMs[tubeIndex][(size_t) i] = values.modes[tubeIndex][releaseControl];
+                writeControlArrays (values, j);
             }
 
-            const auto e = values.controls[externalKeyControl];
-            const auto g = values.controls[keyGainControl];
-            const auto f = values.controls[keyHighPassFrequencyControl];
-            const auto h = values.controls[keyHighPassOnControl];
-            const auto makeup = values.controls[makeupControl];
-            const auto mix = values.controls[mixControl];
-            const auto enabled = values.controls[enabledControl];
-            const auto keyListen = values.controls[keyListenControl];
+            // An odd length leaves the last pair's second lane unused.
+            const auto evenLength = length + (length & 1);
 
-            if (f != lastKeyHighPassHz)
+            for (auto m = 0; m < numModes; ++m)
             {
-                lastKeyHighPassHz = f;
-                keyHighPassCoefficient =
-                    onePoleCoefficient (static_cast<double> (static_cast<float> (twoPi) * f / rate));
+                chunk.levels[(size_t) m][(size_t) length] = 0.0;
+                levelsDb (chunk.levels[(size_t) m].data(), chunk.levelsDb[(size_t) m].data(), evenLength, -120.0);
             }
 
-            std::array<float, 2> key {};
-
-            for (int c = 0; c < ch; ++c)
+            for (int i = 0; i < length; ++i)
             {
-                const auto x = input[(size_t) c][j];
-                auto s = x;
+                const auto& settings = steady ? steadySettings : chunk.settings[(size_t) i];
+                const auto j = static_cast<size_t> (start + i);
 
-                if (sidechain != nullptr)
-                    s = offset + j < sidechainSamples ? sanitiseSample (keySource[(size_t) c][offset + j]) : 0.0f;
-
-                const auto k0 = (x + (s - x) * e) * g;
-                auto& lp = keyLowPass[(size_t) c];
-                lp += (k0 - lp) * (1.0 - keyHighPassCoefficient);
-
-                if (! std::isfinite (lp))
-                    lp = 0.0;
-
-                key[(size_t) c] = sanitiseSample (static_cast<float> (k0 - h * lp));
-
-                // The delays only ever hold sanitised audio, so what comes out needs no second check.
-                keyIn[(size_t) c][j] = key[(size_t) c];
+                controlArrays[fetReduction][j] = updateFetReduction (chunk.levels[fetIndex][(size_t) i], chunk.levelsDb[fetIndex][(size_t) i],
+                                                                     settings, chunk.releaseMs[fetIndex][(size_t) i]);
+                controlArrays[tubeReduction][j] = updateTubeReduction (chunk.levels[tubeIndex][(size_t) i], chunk.levelsDb[tubeIndex][(size_t) i],
+                                                                       settings, chunk.releaseMs[tubeIndex][(size_t) i]);
+                controlArrays[vcaReduction][j] = updateVcaReduction (chunk.levelsDb[vcaIndex][(size_t) i], settings);
             }
-
-            const auto& modeValues = values.modes;
-            const auto keyPeak = ch > 1 ? maxOf (std::abs (key[0]), std::abs (key[1])) : std::abs (key[0]);
-            const auto& fet = modeValues[fetIndex];
-
-            // The three detectors run side by side: each measures its level, one call reads all
-            // three in dB, then each works out its reduction.
-            const auto fetLevel = measureFetLevel (keyPeak, settings);
-            const auto tubeLevel = measureTubeLevel (key, ch);
-            const auto vcaLevel = measureVcaLevel (key, ch, settings, autoRelease);
-            const auto levels = levelsDb ({ fetLevel, tubeLevel, vcaLevel, 1.0 }, -120.0);
-
-            fetReductionDb[j] = updateFetReduction (fetLevel, levels[0], settings, fet[releaseControl]);
-            tubeReductionDb[j] = updateTubeReduction (tubeLevel, levels[1], settings, modeValues[tubeIndex][releaseControl]);
-            vcaReductionDb[j] = updateVcaReduction (levels[2], settings);
-
-            if (makeup != lastMakeupDb)
-            {
-                lastMakeupDb = makeup;
-                makeupLinear = decibelsToGainLimited (makeup);
-            }
-
-            makeupGains[j] = makeupLinear;
-            mixAmounts[j] = mix;
-            enabledAmounts[j] = enabled;
-            keyListenAmounts[j] = keyListen;
         }
     }
 
@@ -950,6 +918,7 @@ struct CompressorRack::Impl
         double tubeProgramAttack = 0.0, tubeProgramRelease = 0.0, tubeAttack = 0.0;
         double vcaAttack = 0.0, vcaRelease = 0.0;
         double fetRatio = 1.0, vcaRatio = 1.0, vcaSlope = 0.0;
+        double fetSlope = 0.0, fetKneeWidthDb = 0.0, fetReleaseScale = 1.0; // the FET ratio's terms
         float tubeThresholdDb = 0.0f, tubeRatioTerm = 0.0f;
     };
 
@@ -975,11 +944,94 @@ struct CompressorRack::Impl
         s.vcaRelease = vcaDetector.release.get (static_cast<double> (vca[releaseControl]), detectorRate);
         s.fetRatio = std::max (finiteOr (static_cast<double> (fet[ratioControl]), 1.0), 1.0);
         fetDetector.ratioTerms.update (s.fetRatio);
+        s.fetSlope = fetDetector.ratioTerms.slope;
+        s.fetKneeWidthDb = fetDetector.ratioTerms.kneeWidthDb;
+        s.fetReleaseScale = fetDetector.ratioTerms.releaseScale;
         s.vcaRatio = std::max (finiteOr (static_cast<double> (vca[ratioControl]), 1.0), 1.0);
         s.vcaSlope = 1.0 - 1.0 / s.vcaRatio;
         s.tubeThresholdDb = tubeThresholdDb (values.controls[thresholdControl]);
         s.tubeRatioTerm = tubeRatioTerm (tube[ratioControl]);
         return s;
+    }
+
+    static constexpr int detectorChunkLength = 32;
+
+    /** One chunk of the detectors' passes: each sample's settings (while controls glide), each
+        detector's linear level and its reading in dB, and the FET and TUBE release times. One more
+        level than samples pads an odd chunk to whole pairs. */
+    struct DetectorChunk
+    {
+        std::array<DetectorSettings, detectorChunkLength> settings;
+        std::array<std::array<double, detectorChunkLength + 1>, numModes> levels, levelsDb;
+        std::array<std::array<float, detectorChunkLength>, numModes> releaseMs;
+    };
+
+    /** Where the key road reads and writes for a sub-block. */
+    struct KeyRoad
+    {
+        std::array<const float*, 2> input {}, keySource {};
+        std::array<float*, 2> keyIn {};
+    };
+
+    /** The key of sample j of the sub-block, per channel: the input or the sidechain blended by
+        the external-key control, its gain and the optional high-pass; written into the key delay. */
+    std::array<float, 2> runKeyRoad (const KeyRoad& road, const ControlValues& values, const juce::AudioBuffer<float>* sidechain,
+                                     int sidechainSamples, int ch, int offset, int j) noexcept
+    {
+        const auto e = values.controls[externalKeyControl];
+        const auto g = values.controls[keyGainControl];
+        const auto f = values.controls[keyHighPassFrequencyControl];
+        const auto h = values.controls[keyHighPassOnControl];
+
+        if (f != lastKeyHighPassHz)
+        {
+            lastKeyHighPassHz = f;
+            keyHighPassCoefficient =
+                onePoleCoefficient (static_cast<double> (static_cast<float> (twoPi) * f / static_cast<float> (sampleRate)));
+        }
+
+        std::array<float, 2> key {};
+
+        for (int c = 0; c < ch; ++c)
+        {
+            const auto x = road.input[(size_t) c][j];
+            auto s = x;
+
+            if (sidechain != nullptr)
+                s = offset + j < sidechainSamples ? sanitiseSample (road.keySource[(size_t) c][offset + j]) : 0.0f;
+
+            const auto k0 = (x + (s - x) * e) * g;
+            auto& lp = keyLowPass[(size_t) c];
+            lp += (k0 - lp) * (1.0 - keyHighPassCoefficient);
+
+            if (! std::isfinite (lp))
+                lp = 0.0;
+
+            key[(size_t) c] = sanitiseSample (static_cast<float> (k0 - h * lp));
+
+            // The delays only ever hold sanitised audio, so what comes out needs no second check.
+            road.keyIn[(size_t) c][j] = key[(size_t) c];
+        }
+
+        return key;
+    }
+
+    /** Makeup, mix, enabled and key listen of sample j. */
+    void writeControlArrays (const ControlValues& values, int j) noexcept
+    {
+        const auto makeup = values.controls[makeupControl];
+
+        if (makeup != lastMakeupDb)
+        {
+            lastMakeupDb = makeup;
+            makeupLinear = decibelsToGainLimited (makeup);
+        }
+
+        const auto at = static_cast<size_t> (j);
+        controlArrays[makeupGain][at] = makeupLinear;
+        controlArrays[mixAmount][at] = values.controls[mixControl];
+        controlArrays[enabledAmount][at] = values.controls[enabledControl];
+        controlArrays[keyListenAmount][at] = values.controls[keyListenControl];
     }
 
     //==============================================================================
@@ -991,7 +1043,9 @@ struct CompressorRack::Impl
         auto& d = fetDetector;
         const auto envelopeCoefficient = choose (d.envelope < level, s.fetEnvelopeAttack, s.fetEnvelopeRelease);
         d.envelope = envelopeCoefficient * d.envelope + (1.0 - envelopeCoefficient) * level;
-        return d.envelope;
+        const auto measured = d.envelope;
+        d.envelope = std::max (finiteOr (d.envelope, 0.0), 0.0);
+        return measured;
     }
 
     /** FET, second half: the peak detector's program-dependent release; returns the smoothed
@@ -1007,7 +1061,7 @@ struct CompressorRack::Impl
 
         if (s.fetRatio > 1.0001 && levelDbValue > -119.0)
             staticReduction =
-                d.ratioTerms.slope * kneeDb (levelDbValue - s.thresholdDb, d.ratioTerms.kneeWidthDb);
+                s.fetSlope * kneeDb (levelDbValue - s.thresholdDb, s.fetKneeWidthDb);
 
         staticReduction = std::clamp (finiteOr (staticReduction, 0.0), 0.0, 30.0);
 
@@ -1022,7 +1076,7 @@ struct CompressorRack::Impl
         if (d.gainReductionDb >= staticReduction)
         {
             const auto y = std::clamp (d.gainReductionDb / 18.0, 0.0, 1.0);
-            c = coefficient (release * d.ratioTerms.releaseScale * (2.35 - 1.9 * y)
+            c = coefficient (release * s.fetReleaseScale * (2.35 - 1.9 * y)
                              * (1.0 + 1.65 * d.programMemory * (1.0 - y)));
         }
         else
@@ -1032,7 +1086,6 @@ struct CompressorRack::Impl
 
         d.gainReductionDb = c * d.gainReductionDb + (1.0 - c) * staticReduction;
 
-        d.envelope = std::max (finiteOr (d.envelope, 0.0), 0.0);
         d.programMemory = std::clamp (finiteOr (d.programMemory, 0.0), 0.0, 1.0);
         d.gainReductionDb = std::clamp (finiteOr (d.gainReductionDb, 0.0), 0.0, 30.0);
         return static_cast<float> (d.gainReductionDb);
@@ -1317,6 +1370,7 @@ struct CompressorRack::Impl
     FetDetector fetDetector;
     TubeDetector tubeDetector;
     VcaDetector vcaDetector;
+    DetectorChunk detectorChunk; // scratch of the detectors' passes, written before it is read
 
     FetEngine fetEngine;
     TubeEngine tubeEngine;
