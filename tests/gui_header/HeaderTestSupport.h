@@ -57,6 +57,9 @@ struct CanvasInspector
 
     void tick() const { canvas.timerCallback(); }
     void stopTimer() const { canvas.stopTimer(); }
+
+    /** Hiding the analyzer stops its own timer and its capture. */
+    void hideAnalyzer() const { canvas.eqAnalyzer.setVisible (false); }
 };
 
 } // namespace slvx4820::ui::detail

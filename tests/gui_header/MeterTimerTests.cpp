@@ -159,6 +159,10 @@ TEST_F (MeterTimer, MissingKeyInputIsFlaggedOnTheToggle)
 
 TEST_F (MeterTimer, ASettledPanelRepaintsNothingWithSteadyAudio)
 {
+    // Audio arrives only with the driven ticks here, and the analyzer, on its own real-time timer,
+    // rightly lets its spectrum fall when frames stop arriving during the pauses; it has tests of
+    // its own.
+    open.inspect().hideAnalyzer();
     open.setParameter ("comp.thresholdDb", -30.0f);
     open.setParameter ("gate.bypass", 0.0f);
     open.setParameter ("gate.thresholdDb", -20.0f);
