@@ -15,19 +15,6 @@ protected:
     float normalised (const char* id) { return open.parameter (id).getValue(); }
     void setNormalised (const char* id, float value) { open.parameter (id).setValueNotifyingHost (value); }
 
-    /** Clicks segment `index` of a switch where the user would. */
-    void clickSegment (slvx4820::ui::SegmentSwitch& segmentSwitch, int index)
-    {
-        const auto bounds = segmentSwitch.getLocalBounds().toFloat();
-        const auto count = static_cast<float> (segmentSwitch.getNumSegments());
-        const auto point = segmentSwitch.vertical
-                               ? juce::Point<float> (bounds.getCentreX(), bounds.getHeight() * (static_cast<float> (index) + 0.5f) / count)
-                               : juce::Point<float> (bounds.getWidth() * (static_cast<float> (index) + 0.5f) / count, bounds.getCentreY());
-        open.input->moveTo (segmentSwitch, point);
-        open.input->press (segmentSwitch, point);
-        open.input->release (segmentSwitch, point);
-    }
-
     OpenEditor open;
     GestureRecorder gestures { open.processor };
 };
@@ -128,13 +115,13 @@ TEST_F (CanvasSwitches, SegmentClicksMakeNamedStepsAndTheSelectedSegmentDoesNoth
         // The segment already shown: nothing at all.
         const auto beginsBefore = gestures.totalBegins();
         const auto descriptionBefore = open.processor.getUndoDescription();
-        clickSegment (segmentSwitch, segmentSwitch.getSelectedIndex());
+        open.clickSegment (segmentSwitch, segmentSwitch.getSelectedIndex());
         open.flush();
         EXPECT_EQ (gestures.totalBegins(), beginsBefore);
         EXPECT_EQ (open.processor.getUndoDescription(), descriptionBefore);
 
         const auto before = parameter.getValue();
-        clickSegment (segmentSwitch, c.target);
+        open.clickSegment (segmentSwitch, c.target);
         EXPECT_EQ (segmentSwitch.getSelectedIndex(), c.target);
         EXPECT_NEAR (parameter.convertFrom0to1 (parameter.getValue()), static_cast<float> (c.target), 1.0e-6f);
         EXPECT_EQ (gestures.begins (parameter.getParameterIndex()), 1);
@@ -170,7 +157,7 @@ TEST_F (CanvasSwitches, CompressorModeChangeCarriesTheSharedPositions)
     auto& ratioKnob = open.inspect().knob ("comp.shared.ratio");
     const auto positionBefore = ratioKnob.valueToProportionOfLength (ratioKnob.getValue());
 
-    clickSegment (open.inspect().compModeSwitch(), 2);
+    open.clickSegment (open.inspect().compModeSwitch(), 2);
 
     EXPECT_NEAR (normalised ("comp.vca.ratio"), 0.5f, 1.0e-6f);
     EXPECT_NEAR (normalised ("comp.vca.attackMs"), 0.2f, 1.0e-6f);
@@ -228,7 +215,7 @@ TEST_F (CanvasSwitches, ClicksAndHeaderActionsCloseAnOpenWheelGestureFirst)
         ASSERT_TRUE (open.inspect().wheelGestureOpen());
 
         if (auto* ab = dynamic_cast<slvx4820::ui::SegmentSwitch*> (segmentOrButton))
-            clickSegment (*ab, 1 - ab->getSelectedIndex());
+            open.clickSegment (*ab, 1 - ab->getSelectedIndex());
         else
             open.input->click (*segmentOrButton);
 

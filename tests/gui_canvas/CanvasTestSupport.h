@@ -295,6 +295,19 @@ struct OpenEditor
 
     int indexOf (const char* id) { return parameter (id).getParameterIndex(); }
 
+    /** Clicks segment `index` of a switch where the user would. */
+    void clickSegment (ui::SegmentSwitch& segmentSwitch, int index)
+    {
+        const auto bounds = segmentSwitch.getLocalBounds().toFloat();
+        const auto count = static_cast<float> (segmentSwitch.getNumSegments());
+        const auto point = segmentSwitch.vertical
+                               ? juce::Point<float> (bounds.getCentreX(), bounds.getHeight() * (static_cast<float> (index) + 0.5f) / count)
+                               : juce::Point<float> (bounds.getWidth() * (static_cast<float> (index) + 0.5f) / count, bounds.getCentreY());
+        input->moveTo (segmentSwitch, point);
+        input->press (segmentSwitch, point);
+        input->release (segmentSwitch, point);
+    }
+
     /** Writes pending parameter values into the tree, as the next undo step would. */
     void flush() { [[maybe_unused]] const auto state = processor.getValueTreeState().copyState(); }
 

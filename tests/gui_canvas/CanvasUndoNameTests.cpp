@@ -10,19 +10,6 @@ namespace
 using slvx4820::test::GestureRecorder;
 using slvx4820::test::OpenEditor;
 
-/** Clicks segment `index` of a switch where the user would. */
-void clickSegment (OpenEditor& open, slvx4820::ui::SegmentSwitch& segmentSwitch, int index)
-{
-    const auto bounds = segmentSwitch.getLocalBounds().toFloat();
-    const auto count = static_cast<float> (segmentSwitch.getNumSegments());
-    const auto point = segmentSwitch.vertical
-                           ? juce::Point<float> (bounds.getCentreX(), bounds.getHeight() * (static_cast<float> (index) + 0.5f) / count)
-                           : juce::Point<float> (bounds.getWidth() * (static_cast<float> (index) + 0.5f) / count, bounds.getCentreY());
-    open.input->moveTo (segmentSwitch, point);
-    open.input->press (segmentSwitch, point);
-    open.input->release (segmentSwitch, point);
-}
-
 struct UndoNameCase
 {
     const char* edit;
@@ -49,17 +36,17 @@ const std::vector<UndoNameCase>& undoNameCases()
                   o.input->wheel (o.inspect().knob ("gate.releaseMs"), 0.05f);
           }, "Gate Release", { "gate.releaseMs" } },
         { "shared_knob_drag", [] (OpenEditor& o) { o.input->dragUp (o.inspect().knob ("comp.shared.attackMs"), 40.0f); }, "VCA Attack", { "comp.vca.attackMs" } },
-        { "gate_mode", [] (OpenEditor& o) { clickSegment (o, o.inspect().gateModeSwitch(), 1); }, "Gate Mode", { "gate.mode" } },
-        { "filter_slope", [] (OpenEditor& o) { clickSegment (o, o.inspect().slopeSwitch(), 1); }, "Filter Slope", { "input.filterSlope" } },
+        { "gate_mode", [] (OpenEditor& o) { o.clickSegment (o.inspect().gateModeSwitch(), 1); }, "Gate Mode", { "gate.mode" } },
+        { "filter_slope", [] (OpenEditor& o) { o.clickSegment (o.inspect().slopeSwitch(), 1); }, "Filter Slope", { "input.filterSlope" } },
         { "compressor_mode", [] (OpenEditor& o)
           {
               o.parameter ("comp.vca.ratio").setValueNotifyingHost (0.9f);
               o.parameter ("comp.vca.attackMs").setValueNotifyingHost (0.3f);
               o.parameter ("comp.vca.releaseMs").setValueNotifyingHost (0.8f);
               o.processor.beginUndoTransaction ("Set up");
-              clickSegment (o, o.inspect().compModeSwitch(), 0);
+              o.clickSegment (o.inspect().compModeSwitch(), 0);
           }, "Change compressor mode", { "comp.mode", "comp.fet.ratio", "comp.fet.attackMs", "comp.fet.releaseMs" } },
-        { "eq_character_panel", [] (OpenEditor& o) { clickSegment (o, o.inspect().eqModeSwitch(), 2); }, "Change EQ character", { "eq.mode" } },
+        { "eq_character_panel", [] (OpenEditor& o) { o.clickSegment (o.inspect().eqModeSwitch(), 2); }, "Change EQ character", { "eq.mode" } },
         { "eq_character_workspace", [] (OpenEditor& o) { o.inspect().eqWorkspace().onModeSelected (2); }, "Change EQ character", { "eq.mode" } },
         { "gate_in", [] (OpenEditor& o) { o.input->click (o.inspect().gateInToggle()); }, "Gate Bypass", { "gate.bypass" } },
         { "eq_in", [] (OpenEditor& o) { o.input->click (o.inspect().eqInToggle()); }, "EQ Bypass", { "eq.bypass" } },
