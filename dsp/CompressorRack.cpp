@@ -30,6 +30,14 @@ constexpr float silentWeight = 1.0e-4f;
 /** An engine is worth running while its share of the output is above this. */
 constexpr float audibleWeight = 1.0e-5f;
 
+/** a where the condition holds, else b, picked by index rather than by a branch: the attack or
+    release choices follow the signal from sample to sample, which no branch predictor guesses. */
+inline double choose (bool condition, double a, double b) noexcept
+{
+    const std::array<double, 2> options { b, a };
+    return options[static_cast<size_t> (condition)];
+}
+
 /** A soft knee of width kneeDb around 0 dB of overshoot. */
 inline double kneeDb (double overshootDb, double kneeWidthDb) noexcept
 {
@@ -225,12 +233,65 @@ inline void sanitiseSamples (const float* source, float* destination, int count)
         destination[j] = sanitiseSample (source[j]);
 }
 
-/** a where the condition holds, else b, picked by index rather than by a branch: the attack or
-    release choices follow the signal from sample to sample, which no branch predictor guesses. */
-inline double choose (bool condition, double a, double b) noexcept
+/** Two detector values split for their float log2: the exponent and the mantissa folded into
+    sqrt(1/2)..sqrt(2), both in double, and which lanes are usable (bit per lane): above 1e-6 and
+    finite as a float, where a float is normal. An unusable lane is split as 1.0. */
+struct Log2Parts
 {
-    const std::array<double, 2> options { b, a };
-    return options[static_cast<size_t> (condition)];
+    Double2 exponents, mantissas;
+    int usableLanes = 0;
+};
+
+inline Log2Parts splitForLog2 (const double* values) noexcept
+{
+    Log2Parts parts;
+#if defined(__SSE2__)
+    const auto v = _mm_loadu_pd (values);
+    const auto bits = _mm_castps_si128 (_mm_cvtpd_ps (v)); // the float of each lane, in lanes 0 and 1
+    const auto exponentField = _mm_set1_epi32 (0x7f800000);
+    const auto infiniteOrNaN = _mm_cmpeq_epi32 (_mm_and_si128 (bits, exponentField), exponentField);
+    const auto usable = _mm_andnot_pd (_mm_castsi128_pd (_mm_unpacklo_epi32 (infiniteOrNaN, infiniteOrNaN)),
+                                       _mm_cmpgt_pd (v, _mm_set1_pd (1.0e-6)));
+    const auto usable32 = _mm_shuffle_epi32 (_mm_castpd_si128 (usable), _MM_SHUFFLE (2, 2, 2, 0));
+    const auto chosen = _mm_or_si128 (_mm_and_si128 (usable32, bits),
+                                      _mm_andnot_si128 (usable32, _mm_set1_epi32 (0x3f800000)));
+
+    const auto mantissa = _mm_cvtps_pd (_mm_castsi128_ps (
+        _mm_or_si128 (_mm_and_si128 (chosen, _mm_set1_epi32 (0x007fffff)), _mm_set1_epi32 (0x3f800000))));
+    // Halved above sqrt(2) (exactly), chosen without a branch: the levels fall either side.
+    const auto fold = _mm_cmpgt_pd (mantissa, _mm_set1_pd (1.4142135623730951));
+    const auto exponent = _mm_cvtepi32_pd (_mm_sub_epi32 (_mm_srli_epi32 (chosen, 23), _mm_set1_epi32 (127)));
+
+    parts.exponents = (Double2) _mm_add_pd (exponent, _mm_and_pd (fold, _mm_set1_pd (1.0)));
+    parts.mantissas = (Double2) _mm_mul_pd (mantissa, _mm_or_pd (_mm_and_pd (fold, _mm_set1_pd (0.5)),
+                                                                 _mm_andnot_pd (fold, _mm_set1_pd (1.0))));
+    parts.usableLanes = _mm_movemask_pd (usable);
+#else
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        const auto value = values[lane];
+        const auto x = static_cast<float> (value);
+        const auto usable = value > 1.0e-6 && std::isfinite (x);
+        const auto bits = std::bit_cast<std::uint32_t> (usable ? x : 1.0f);
+        const auto mantissa = static_cast<double> (std::bit_cast<float> ((bits & 0x007fffffu) | 0x3f800000u));
+        const auto fold = mantissa > 1.4142135623730951;
+
+        parts.exponents[lane] = static_cast<double> (static_cast<int> (bits >> 23) - 127 + static_cast<int> (fold));
+        parts.mantissas[lane] = fold ? mantissa * 0.5 : mantissa;
+        parts.usableLanes |= static_cast<int> (usable) << lane;
+    }
+#endif
+    return parts;
+}
+
+/** Each lane rounded to float and back. */
+inline Double2 roundedToFloat (Double2 x) noexcept
+{
+#if defined(__SSE2__)
+    return (Double2) _mm_cvtps_pd (_mm_cvtpd_ps ((__m128d) x));
+#else
+    return Double2 { static_cast<double> (static_cast<float> (x[0])), static_cast<double> (static_cast<float> (x[1])) };
+#endif
 }
 
 /** Levels in dB of count linear detector values (count even): 20 log10 (x) with a floor of
@@ -243,45 +304,26 @@ inline void levelsDb (const double* linear, double* result, int count, double si
 {
     for (int first = 0; first + 1 < count; first += 2)
     {
-        Double2 exponents {}, mantissas {};
-        std::array<bool, 2> usable {};
-
-        for (int lane = 0; lane < 2; ++lane)
-        {
-            const auto value = linear[first + lane];
-            const auto x = static_cast<float> (value);
-            usable[(size_t) lane] = value > 1.0e-6 && std::isfinite (x); // above 1e-6 a float is normal
-
-            const auto bits = std::bit_cast<std::uint32_t> (usable[(size_t) lane] ? x : 1.0f);
-            const auto mantissa = static_cast<double> (std::bit_cast<float> ((bits & 0x007fffffu) | 0x3f800000u));
-
-            // Halved above sqrt(2) (exactly), chosen without a branch: the levels fall either side.
-            const auto fold = mantissa > 1.4142135623730951;
-            const auto exponent = static_cast<int> (bits >> 23) - 127 + static_cast<int> (fold);
-
-            exponents[lane] = static_cast<double> (exponent);
-            mantissas[lane] = mantissa * choose (fold, 0.5, 1.0);
-        }
-
-        const auto t = (mantissas - 1.0) / (mantissas + 1.0);
+        const auto parts = splitForLog2 (linear + first);
+        const auto t = (parts.mantissas - 1.0) / (parts.mantissas + 1.0);
         const auto t2 = t * t;
         const auto t4 = t2 * t2;
         const auto series = (1.0 + t2 * (1.0 / 3.0)) + t4 * ((1.0 / 5.0 + t2 * (1.0 / 7.0))
                           + t4 * ((1.0 / 9.0 + t2 * (1.0 / 11.0)) + t4 * (1.0 / 13.0 + t2 * (1.0 / 15.0))));
         constexpr auto twoOverLn2 = 2.8853900817779268; // 2 / ln (2)
-        const auto log2x = exponents + twoOverLn2 * t * series;
+        const auto log2x = parts.exponents + twoOverLn2 * t * series;
+        const auto db = max2 (6.020599913279624 * roundedToFloat (log2x), splat (-120.0));
 
         for (int lane = 0; lane < 2; ++lane)
         {
             const auto value = linear[first + lane];
-            auto& db = result[first + lane];
 
-            if (usable[(size_t) lane])
-                db = std::max (6.020599913279624 * static_cast<double> (static_cast<float> (log2x[lane])), -120.0);
-            else if (value > 1.0e-6 && std::isfinite (value))
-                db = std::max (6.020599913279624 * static_cast<double> (std::log2 (static_cast<float> (value))), -120.0);
+            if ((parts.usableLanes >> lane) & 1)
+                result[first + lane] = db[lane];
+            else if (value > 1.0e-6 && std::isfinite (value)) // beyond a float's range
+                result[first + lane] = std::max (6.020599913279624 * static_cast<double> (std::log2 (static_cast<float> (value))), -120.0);
             else
-                db = silentDb;
+                result[first + lane] = silentDb;
         }
     }
 }
@@ -517,6 +559,7 @@ struct CompressorRack::Impl
     {
         double envelope = 0.0, programMemory = 0.0, gainReductionDb = 0.0;
         CachedCoefficient envelopeAttack, envelopeRelease, programRelease, attack;
+        CachedCoefficient release; // rests while the reduction and program memory do
         FetRatioTerms ratioTerms;
     };
 
@@ -525,6 +568,7 @@ struct CompressorRack::Impl
         Double2 meanSquare {}; // per key channel
         double programMemory = 0.0, gainReductionDb = 0.0;
         CachedCoefficient programAttack, programRelease, attack;
+        CachedCoefficient release; // rests while the reduction and program memory do
     };
 
     struct VcaDetector
@@ -1035,7 +1079,6 @@ struct CompressorRack::Impl
     }
 
     //==============================================================================
-    double coefficient (double timeMs) const noexcept { return coefficientForMs (timeMs, detectorRate); }
 
     /** FET, first half: the peak envelope, whose level the caller reads in dB. */
     double measureFetLevel (float level, const DetectorSettings& s) noexcept
@@ -1076,8 +1119,8 @@ struct CompressorRack::Impl
         if (d.gainReductionDb >= staticReduction)
         {
             const auto y = std::clamp (d.gainReductionDb / 18.0, 0.0, 1.0);
-            c = coefficient (release * s.fetReleaseScale * (2.35 - 1.9 * y)
-                             * (1.0 + 1.65 * d.programMemory * (1.0 - y)));
+            c = d.release.get (release * s.fetReleaseScale * (2.35 - 1.9 * y)
+                                   * (1.0 + 1.65 * d.programMemory * (1.0 - y)), detectorRate);
         }
         else
         {
@@ -1139,7 +1182,7 @@ struct CompressorRack::Impl
         if (d.gainReductionDb >= staticReduction)
         {
             const auto y = std::clamp (d.gainReductionDb / 15.0, 0.0, 1.0);
-            c = coefficient (release * (2.15 - 1.57 * y) * (1.0 + 1.45 * d.programMemory * (1.0 - y)));
+            c = d.release.get (release * (2.15 - 1.57 * y) * (1.0 + 1.45 * d.programMemory * (1.0 - y)), detectorRate);
         }
         else
         {
