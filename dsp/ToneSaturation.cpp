@@ -67,46 +67,6 @@ Floats boundToCeiling (Floats x) noexcept
                           Floats {});
 }
 
-//==============================================================================
-/** tanh of two lanes in double, each rounded to float: the drive's curve, which the library
-    evaluates one value per call at about the cost of the rest of the curve. With t = |x| (at most
-    10, where tanh rounds to 1 in float), tanh t = e / (e + 2) with e = expm1 (2t), and
-    expm1 (y) = 2^k (expm1 (r)) + 2^k - 1 for y = k ln 2 + r, |r| <= ln 2 / 2, with expm1 (r) from
-    its series to r^11 (remainder below 1e-14). That is within the rounding of float of the library's
-    tanhf; NaN stays NaN. */
-using Doubles = double __attribute__ ((vector_size (16)));
-using DoubleBits = std::uint64_t __attribute__ ((vector_size (16)));
-
-Floats tanhOfTwoLanes (Floats x) noexcept
-{
-    const auto input = Doubles { static_cast<double> (x[0]), static_cast<double> (x[1]) };
-    const auto magnitude = (Doubles) ((DoubleBits) input & std::numeric_limits<std::int64_t>::max());
-    const auto t = (Doubles) ((DoubleBits) magnitude & (DoubleBits) (magnitude <= 10.0)
-                              | (DoubleBits) Doubles { 10.0, 10.0 } & (DoubleBits) (magnitude > 10.0));
-    const auto y = t + t;
-
-    // Adding 1.5 2^52 rounds y / ln 2 to a whole k and leaves k in the low bits.
-    constexpr auto shift = 0x1.8p52;
-    const auto shifted = y * 1.4426950408889634 + shift;
-    const auto k = shifted - shift;
-    const auto r = (y - k * 0.6931471803691238) - k * 1.9082149292705877e-10; // ln 2 in two parts
-    const auto powerOfTwo = (Doubles) (((DoubleBits) shifted - std::bit_cast<std::uint64_t> (shift) + 1023) << 52);
-
-    auto series = Doubles { 1.0 / 39916800.0, 1.0 / 39916800.0 };
-    for (const auto c : { 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0, 1.0 / 120.0,
-                          1.0 / 24.0, 1.0 / 6.0, 1.0 / 2.0, 1.0 })
-        series = series * r + c;
-
-    const auto e = powerOfTwo * (series * r) + (powerOfTwo - 1.0);
-    const auto result = e / (e + 2.0);
-    const auto signedResult = (Doubles) ((DoubleBits) result | ((DoubleBits) input & std::bit_cast<std::uint64_t> (-0.0)));
-
-    auto out = x;
-    out[0] = static_cast<float> (signedResult[0]);
-    out[1] = static_cast<float> (signedResult[1]);
-    return lanes::select (x == x, out, x);
-}
-
 float smoothstep (float f) noexcept
 {
     f = std::clamp (f, 0.0f, 1.0f);
@@ -618,7 +578,7 @@ private:
 
         // A single channel's second lane holds that channel again: worked out, never used.
         for (int n = 0; n < count; ++n)
-            block.curve[(size_t) n] = tanhOfTwoLanes (block.a[(size_t) n]);
+            block.curve[(size_t) n] = lanes::tanhOfFirstTwo (block.a[(size_t) n]);
     }
 
     /** Last pass for sample n of the block: the core, its low-pass, the limiter and the DC
