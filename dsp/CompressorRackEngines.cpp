@@ -2,6 +2,7 @@
 
 #include "dsp/FloatLanes.h"
 
+#include <bit>
 #include <cstdint>
 
 namespace slvx4820::dsp::rackdetail
@@ -25,11 +26,65 @@ float dcBlockerCoefficient (float rate) noexcept
     return std::exp (-2.0f * static_cast<float> (twoPi) / rate);
 }
 
-/** u^3.15 for a gate drive u of 0..1, through log2 and exp2, which together cost well under half
-    of a pow. */
+/** What drivePower looks up: with u = 2^e m (m in 1..2), u^3.15 = 2^(3.15 e) m^3.15, the first
+    factor per binade and the second from a Taylor polynomial of degree 4 around the centre of each
+    sixteenth of 1..2 (remainder below 3e-10 of the value). */
+struct DrivePowerTable
+{
+    struct Interval
+    {
+        double centre = 1.0;
+        std::array<double, 5> terms {};
+    };
+
+    std::array<double, 128> binade {}; // by float exponent field 1..127 (u up to 1)
+    std::array<Interval, 16> intervals {};
+
+    static constexpr long double exponent = 3.15L;
+
+    DrivePowerTable()
+    {
+        for (int field = 1; field < 128; ++field)
+            binade[(size_t) field] = static_cast<double> (std::exp2 (exponent * (field - 127)));
+
+        for (int i = 0; i < 16; ++i)
+        {
+            auto& interval = intervals[(size_t) i];
+            const auto centre = 1.0L + (i + 0.5L) / 16.0L;
+            interval.centre = static_cast<double> (centre);
+            auto coefficient = 1.0L; // exponent choose k, built up term by term
+
+            for (int k = 0; k < 5; ++k)
+            {
+                interval.terms[(size_t) k] = static_cast<double> (coefficient * std::pow (centre, exponent - k));
+                coefficient *= (exponent - k) / (k + 1);
+            }
+        }
+    }
+};
+
+const DrivePowerTable drivePowerTable;
+
+/** u^3.15 for a gate drive u of 0..1 (1 above; 0 at 0 and for subnormal u, whose power is far
+    below the smallest float; NaN stays NaN). The divider's Newton steps wait on it four times per
+    oversampled sample, so it is a table and a short polynomial in double, not a log and an
+    exponential: correctly rounded to float but for rare ties, where log2f and exp2f in float
+    carried about 1e-6 of relative error. */
 inline float drivePower (float u) noexcept
 {
-    return std::exp2 (3.15f * std::log2 (std::min (u, 1.0f)));
+    const auto x = std::min (u, 1.0f);
+
+    if (! (x >= std::numeric_limits<float>::min()))
+        return x == x ? 0.0f : x;
+
+    const auto bits = std::bit_cast<std::uint32_t> (x);
+    const auto& interval = drivePowerTable.intervals[(bits >> 19) & 15];
+    const auto mantissa = static_cast<double> (std::bit_cast<float> ((bits & 0x007fffffu) | 0x3f800000u));
+    const auto d = mantissa - interval.centre;
+    const auto d2 = d * d;
+    const auto& t = interval.terms;
+    const auto power = (t[0] + t[1] * d) + d2 * ((t[2] + t[3] * d) + d2 * t[4]);
+    return static_cast<float> (drivePowerTable.binade[bits >> 23] * power);
 }
 
 /** FET channel resistance in ohms for a normalised gate drive u. */
@@ -105,6 +160,8 @@ Floats sanitiseSamples (Floats x) noexcept
 }
 
 } // namespace
+
+float fetDrivePower (float u) noexcept { return drivePower (u); }
 
 //==============================================================================
 // The divider: a 27 kOhm series resistor against the FET channel in parallel with 47 kOhm.

@@ -110,6 +110,9 @@ FloatType coefficientForMs (FloatType timeMs, FloatType sampleRate) noexcept
     reaches at most 21.52 dB of reduction. */
 float fetDividerGain (float c) noexcept;
 
+/** u^3.15, the FET channel's law, for a gate drive u of 0..1 (1 above, 0 at 0; NaN stays NaN). */
+float fetDrivePower (float u) noexcept;
+
 constexpr int fetTableSize = 513;
 using FetTable = std::array<float, fetTableSize>;
 
