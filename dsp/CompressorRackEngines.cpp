@@ -510,18 +510,14 @@ void TubeEngine::process (const juce::AudioBuffer<float>& input, int activeChann
             blockedShare = std::min (2.0f * g, 1.0f);
         }
 
-        // The channels run side by side in lanes, as in the FET engine; only tanh goes lane by lane.
+        // The channels run side by side in lanes, as in the FET engine.
         const auto x = sanitiseSamples (Floats { data[0][n], data[1][n] });
         auto o = x;
 
         if (g >= idleGainReductionDb)
         {
             const auto w = x * gain;
-            auto curve = drive * w + bias;
-
-            for (int c = 0; c < numChannels; ++c)
-                curve[c] = std::tanh (curve[c]);
-
+            const auto curve = lanes::tanhOfFirstTwo (drive * w + bias);
             o = w + ((curve - restOutput) / norm - w) * depth;
         }
 
