@@ -861,6 +861,9 @@ struct CompressorRack::Impl
         auto values = steady ? nextControlValues() : ControlValues {};
         const auto steadySettings = steady ? detectorSettings (values) : DetectorSettings {};
 
+        if (steady)
+            writeControlArrays (values, 0, count);
+
         // The detectors run a chunk at a time, in three passes: each detector's level, sample by
         // sample; the dB readings of the whole chunk, two samples of one detector per instruction;
         // each detector's reduction, sample by sample. Every value is worked out exactly as in one
@@ -880,6 +883,7 @@ struct CompressorRack::Impl
                 {
                     values = nextControlValues();
                     chunk.settings[(size_t) i] = detectorSettings (values);
+                    writeControlArrays (values, j, 1);
                 }
 
                 const auto& settings = steady ? steadySettings : chunk.settings[(size_t) i];
@@ -889,9 +893,6 @@ struct CompressorRack::Impl
                 chunk.levels[fetIndex][(size_t) i] = measureFetLevel (keyPeak, settings);
                 chunk.levels[tubeIndex][(size_t) i] = measureTubeLevel (key, ch);
                 chunk.levels[vcaIndex][(size_t) i] = measureVcaLevel (key, ch, settings, autoRelease);
-                chunk.releaseMs[fetIndex][(size_t) i] = values.modes[fetIndex][releaseControl];
-                chunk.releaseMs[tubeIndex][(size_t) i] = values.modes[tubeIndex][releaseControl];
-                writeControlArrays (values, j);
             }
 
             // An odd length leaves the last pair's second lane unused.
@@ -909,9 +910,9 @@ struct CompressorRack::Impl
                 const auto j = static_cast<size_t> (start + i);
 
                 controlArrays[fetReduction][j] = updateFetReduction (chunk.levels[fetIndex][(size_t) i], chunk.levelsDb[fetIndex][(size_t) i],
-                                                                     settings, chunk.releaseMs[fetIndex][(size_t) i]);
+                                                                     settings);
                 controlArrays[tubeReduction][j] = updateTubeReduction (chunk.levels[tubeIndex][(size_t) i], chunk.levelsDb[tubeIndex][(size_t) i],
-                                                                       settings, chunk.releaseMs[tubeIndex][(size_t) i]);
+                                                                       settings);
                 controlArrays[vcaReduction][j] = updateVcaReduction (chunk.levelsDb[vcaIndex][(size_t) i], settings);
             }
         }
@@ -953,8 +954,9 @@ struct CompressorRack::Impl
     }
 
     /** What the detectors derive from the control values of one step: the fixed-time
-        coefficients, the gain computers' threshold, the FET ratio terms and the VCA slope. While
-        every smoother rests they are the same for every sample, so they are worked out once per sub-block. */
+        coefficients, the gain computers' threshold, the FET ratio terms, the VCA slope and the
+        FET and TUBE release times. While every smoother rests they are the same for every sample,
+        so they are worked out once per sub-block. */
     struct DetectorSettings
     {
         double thresholdDb = 0.0;
@@ -964,6 +966,7 @@ struct CompressorRack::Impl
         double fetRatio = 1.0, vcaRatio = 1.0, vcaSlope = 0.0;
         double fetSlope = 0.0, fetKneeWidthDb = 0.0, fetReleaseScale = 1.0; // the FET ratio's terms
         float tubeThresholdDb = 0.0f, tubeRatioTerm = 0.0f;
+        float fetReleaseMs = 0.0f, tubeReleaseMs = 0.0f; // the release controls themselves
     };
 
     DetectorSettings detectorSettings (const ControlValues& values) noexcept
@@ -995,19 +998,20 @@ struct CompressorRack::Impl
         s.vcaSlope = 1.0 - 1.0 / s.vcaRatio;
         s.tubeThresholdDb = tubeThresholdDb (values.controls[thresholdControl]);
         s.tubeRatioTerm = tubeRatioTerm (tube[ratioControl]);
+        s.fetReleaseMs = fet[releaseControl];
+        s.tubeReleaseMs = tube[releaseControl];
         return s;
     }
 
     static constexpr int detectorChunkLength = 32;
 
-    /** One chunk of the detectors' passes: each sample's settings (while controls glide), each
-        detector's linear level and its reading in dB, and the FET and TUBE release times. One more
-        level than samples pads an odd chunk to whole pairs. */
+    /** One chunk of the detectors' passes: each sample's settings (while controls glide), and each
+        detector's linear level and its reading in dB. One more level than samples pads an odd
+        chunk to whole pairs. */
     struct DetectorChunk
     {
         std::array<DetectorSettings, detectorChunkLength> settings;
         std::array<std::array<double, detectorChunkLength + 1>, numModes> levels, levelsDb;
-        std::array<std::array<float, detectorChunkLength>, numModes> releaseMs;
     };
 
     /** Where the key road reads and writes for a sub-block. */
@@ -1060,8 +1064,9 @@ struct CompressorRack::Impl
         return key;
     }
 
-    /** Makeup, mix, enabled and key listen of sample j. */
-    void writeControlArrays (const ControlValues& values, int j) noexcept
+    /** Makeup, mix, enabled and key listen of samples first .. first + count - 1, all at the
+        same control values. */
+    void writeControlArrays (const ControlValues& values, int first, int count) noexcept
     {
         const auto makeup = values.controls[makeupControl];
 
@@ -1071,11 +1076,13 @@ struct CompressorRack::Impl
             makeupLinear = decibelsToGainLimited (makeup);
         }
 
-        const auto at = static_cast<size_t> (j);
-        controlArrays[makeupGain][at] = makeupLinear;
-        controlArrays[mixAmount][at] = values.controls[mixControl];
-        controlArrays[enabledAmount][at] = values.controls[enabledControl];
-        controlArrays[keyListenAmount][at] = values.controls[keyListenControl];
+        const auto fill = [first, count] (std::vector<float>& array, float value)
+        { std::fill_n (array.begin() + first, count, value); };
+
+        fill (controlArrays[makeupGain], makeupLinear);
+        fill (controlArrays[mixAmount], values.controls[mixControl]);
+        fill (controlArrays[enabledAmount], values.controls[enabledControl]);
+        fill (controlArrays[keyListenAmount], values.controls[keyListenControl]);
     }
 
     //==============================================================================
@@ -1093,10 +1100,10 @@ struct CompressorRack::Impl
 
     /** FET, second half: the peak detector's program-dependent release; returns the smoothed
         reduction in dB. envelopeDb is levelsDb of the envelope. */
-    float updateFetReduction (double envelope, double envelopeDb, const DetectorSettings& s, float releaseMs) noexcept
+    float updateFetReduction (double envelope, double envelopeDb, const DetectorSettings& s) noexcept
     {
         auto& d = fetDetector;
-        const auto release = static_cast<double> (releaseMs);
+        const auto release = static_cast<double> (s.fetReleaseMs);
 
         // The FET detector reads 1.6 dB low.
         const auto levelDbValue = envelope > 1.0e-6 && std::isfinite (envelope) ? envelopeDb - 1.6 : -121.6;
@@ -1160,7 +1167,7 @@ struct CompressorRack::Impl
 
     /** TUBE, second half: the program-dependent ratio and release; returns the smoothed reduction
         in dB. highestDb is levelsDb of the measured level. */
-    float updateTubeReduction (double highest, double highestDb, const DetectorSettings& s, float releaseMs) noexcept
+    float updateTubeReduction (double highest, double highestDb, const DetectorSettings& s) noexcept
     {
         auto& d = tubeDetector;
 
@@ -1169,7 +1176,7 @@ struct CompressorRack::Impl
 
         const auto staticReduction = static_cast<double> (
             tubeStaticReductionDb (static_cast<float> (levelDbValue), s.tubeThresholdDb, s.tubeRatioTerm, 30.0f));
-        const auto release = static_cast<double> (releaseMs);
+        const auto release = static_cast<double> (s.tubeReleaseMs);
 
         const auto programTarget = std::clamp (std::max (d.gainReductionDb, staticReduction) / 16.0, 0.0, 1.0);
         const auto programCoefficient = programTarget > d.programMemory
