@@ -377,6 +377,10 @@ void GateExpander::process (float* const* channels, int numChannelsGiven, int nu
     const auto clearlyAbove = thresholdRamp.remaining <= 0 ? clearlyAboveLevelFor (thresholdRamp.current)
                                                            : std::numeric_limits<float>::infinity();
 
+    // While the ramps rest, an open gate resting above the threshold applies one gain all along.
+    const auto rampsRest = thresholdRamp.remaining <= 0 && rangeRamp.remaining <= 0 && activeRamp.remaining <= 0;
+    const auto restingOpenGain = rampsRest ? gainFor (floorGainForRange (rangeRamp.current), 1.0f, activeRamp.current) : 1.0f;
+
     // The channels that are there, with the index of their key filters, found once per block.
     std::array<float*, 2> io {};
     std::array<size_t, 2> filterIndex {};
@@ -421,36 +425,12 @@ void GateExpander::process (float* const* channels, int numChannelsGiven, int nu
         if (! std::isfinite (detector))
             detector = 0.0f;
 
-        const auto thresholdDb = thresholdRamp.next();
-        const auto levelDb = detector >= clearlyAbove ? thresholdDb + 12.0f
-                           : detector <= 1.0e-6f      ? -120.0f
-                                                      : std::max (-120.0f, 20.0f * std::log10 (detector));
-        const auto rangeDb = rangeRamp.next();
-
-        float floorGain;
-
         // Fully open with the level clearly above, either envelope would leave everything as it
         // is (the expander re-arms a hold that is already full): only the floor is needed.
         const auto restsOpen = detector >= clearlyAbove && state == open && envelope == 1.0f
                             && (! expander || holdCounter == holdSamples);
 
-        if (restsOpen)
-        {
-            floorGain = floorGainForRange (rangeDb);
-        }
-        else if (expander)
-        {
-            floorGain = processExpanderEnvelope (levelDb, thresholdDb, rangeDb);
-        }
-        else
-        {
-            processGateEnvelope (levelDb, thresholdDb);
-            floorGain = floorGainForRange (rangeDb);
-        }
-
-        const auto opening = std::clamp (envelope, 0.0f, 1.0f);
-        const auto active = activeRamp.next();
-        const auto gain = 1.0f + active * (floorGain + (1.0f - floorGain) * opening - 1.0f);
+        const auto gain = restsOpen && rampsRest ? restingOpenGain : nextGain (restsOpen, expander, clearlyAbove);
 
         for (size_t k = 0; k < ioCount; ++k)
             io[k][i] = inputs[k] * gain;
@@ -459,6 +439,38 @@ void GateExpander::process (float* const* channels, int numChannelsGiven, int nu
     }
 
     gainReductionDb.store (std::max (0.0f, -gainToDb (smallestGain)), std::memory_order_relaxed);
+}
+
+float GateExpander::gainFor (float floorGain, float opening, float active) noexcept
+{
+    return 1.0f + active * (floorGain + (1.0f - floorGain) * opening - 1.0f);
+}
+
+float GateExpander::nextGain (bool restsOpen, bool expander, float clearlyAbove) noexcept
+{
+    const auto thresholdDb = thresholdRamp.next();
+    const auto levelDb = detector >= clearlyAbove ? thresholdDb + 12.0f
+                       : detector <= 1.0e-6f      ? -120.0f
+                                                  : std::max (-120.0f, 20.0f * std::log10 (detector));
+    const auto rangeDb = rangeRamp.next();
+
+    float floorGain;
+
+    if (restsOpen)
+    {
+        floorGain = floorGainForRange (rangeDb);
+    }
+    else if (expander)
+    {
+        floorGain = processExpanderEnvelope (levelDb, thresholdDb, rangeDb);
+    }
+    else
+    {
+        processGateEnvelope (levelDb, thresholdDb);
+        floorGain = floorGainForRange (rangeDb);
+    }
+
+    return gainFor (floorGain, std::clamp (envelope, 0.0f, 1.0f), activeRamp.next());
 }
 
 float GateExpander::getGainReductionDb() const noexcept

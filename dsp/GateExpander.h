@@ -124,6 +124,8 @@ private:
     void processGateEnvelope (float levelDb, float thresholdDb) noexcept;
     float processExpanderEnvelope (float levelDb, float thresholdDb, float rangeDb) noexcept;
     float floorGainForRange (float rangeDb) noexcept;
+    static float gainFor (float floorGain, float opening, float active) noexcept;
+    float nextGain (bool restsOpen, bool expander, float clearlyAbove) noexcept;
     float clearlyAboveLevelFor (float thresholdDb) noexcept;
 
     //==============================================================================
