@@ -1,6 +1,7 @@
 #include "dsp/CompressorRack.h"
 
 #include "dsp/CompressorRackEngines.h"
+#include "dsp/CpuDispatch.h"
 
 #include <algorithm>
 #include <array>
@@ -837,10 +838,8 @@ struct CompressorRack::Impl
     }
 
     /** The key road, the delayed dry and key signals, the three detectors and the per-sample
-        control arrays. Compiled twice, with the AVX2 form picked at load time where the CPU has
-        it: its three-operand instructions save the SSE2 form's register copies. Neither form
-        uses fused multiply-adds, so both give the same bits. */
-    __attribute__ ((target_clones ("avx2", "default")))
+        control arrays. */
+    SLVX4820_AVX2_CLONES
     void runControlPath (const juce::AudioBuffer<float>* sidechain, bool autoRelease, int ch, int offset,
                          int count) noexcept
     {

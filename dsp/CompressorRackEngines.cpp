@@ -1,5 +1,6 @@
 #include "dsp/CompressorRackEngines.h"
 
+#include "dsp/CpuDispatch.h"
 #include "dsp/FloatLanes.h"
 
 #include <bit>
@@ -413,6 +414,7 @@ void FetEngine::reset() noexcept
         cell.reset();
 }
 
+SLVX4820_AVX2_CLONES
 void FetEngine::process (const juce::AudioBuffer<float>& input, int activeChannels, const float* gainReductionDb,
                          juce::AudioBuffer<float>& output, int numSamples) noexcept
 {
@@ -478,6 +480,7 @@ void TubeEngine::reset() noexcept
         blocker.reset();
 }
 
+SLVX4820_AVX2_CLONES
 void TubeEngine::process (const juce::AudioBuffer<float>& input, int activeChannels, const float* gainReductionDb,
                           juce::AudioBuffer<float>& output, int numSamples) noexcept
 {

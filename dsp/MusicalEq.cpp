@@ -1,5 +1,6 @@
 #include "dsp/MusicalEq.h"
 
+#include "dsp/CpuDispatch.h"
 #include "dsp/MusicalEqDesign.h"
 #include "dsp/MusicalEqDesigner.h"
 
@@ -340,6 +341,7 @@ public:
         }
 
         /** Runs the collected sections in place over n stereo frames. */
+        SLVX4820_AVX2_CLONES
         void process (Float2* frames, int n) noexcept
         {
             // A section that blows up is cleared on the very sample it does so. That never

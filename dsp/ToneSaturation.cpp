@@ -1,5 +1,6 @@
 #include "dsp/ToneSaturation.h"
 
+#include "dsp/CpuDispatch.h"
 #include "dsp/FloatLanes.h"
 #include "dsp/HalfBandOversampler.h"
 #include "dsp/NearlyEqual.h"
@@ -638,6 +639,7 @@ private:
         return boundToCeiling (clean + dcY);
     }
 
+    SLVX4820_AVX2_CLONES
     void runDriveRoad (juce::dsp::AudioBlock<float> block, int numChannels) noexcept
     {
         const auto numOversampled = (int) block.getNumSamples();
