@@ -119,6 +119,16 @@ std::array<float*, 2> channelPointers (juce::dsp::AudioBlock<float>& block, int 
     return data;
 }
 
+/** Two doubles side by side, for the channels' slow FET memories. */
+using Doubles = double __attribute__ ((vector_size (16)));
+using DoubleMask = std::int64_t __attribute__ ((vector_size (16)));
+
+/** mask ? a : b, lane by lane. */
+inline Doubles select (DoubleMask mask, Doubles a, Doubles b) noexcept
+{
+    return (Doubles) (((DoubleMask) a & mask) | ((DoubleMask) b & ~mask));
+}
+
 /** Two channels' DC blockers side by side, lane c holding channel c. */
 struct DcBlockerLanes
 {
@@ -306,14 +316,14 @@ struct DividerLanes
             auto& cell = cells[(size_t) c];
             cell.s1 = s1[c];
             cell.s2 = s2[c];
-            cell.s3 = s3[(size_t) c];
+            cell.s3 = s3[c];
         }
 
         dc.storeInto (cells[0].dc, cells[1].dc, numChannels);
     }
 
     Floats s1, s2;
-    std::array<double, 2> s3;
+    Doubles s3;
     DcBlockerLanes dc;
 };
 
@@ -348,27 +358,24 @@ Floats solveDividers (const DividerLanes& cells, Floats x, int numChannels, floa
     return v;
 }
 
-/** Completes one oversampled sample x of numChannels channels (lanes) whose divider nodes have
+/** Completes one oversampled sample x of the channels (lanes) whose divider nodes have
     settled at v, with gate control ctl, table correction, modulation depth (0..1) and gain
     reduction g in dB: updates the memories and returns the output. */
-Floats finishDividers (DividerLanes& cells, const FetCell& constants, Floats x, Floats v, int numChannels, float ctl,
+Floats finishDividers (DividerLanes& cells, const FetCell& constants, Floats x, Floats v, float ctl,
                        float correction, float depth, float g) noexcept
 {
     cells.s2 = constants.c1 * cells.s2 + (1.0f - constants.c1) * v;
     const auto y = v - 0.008f * depth * ctl * (v - cells.s2);
 
     // The slow envelope follows over 18/180 ms at twice the sample rate; in double it reaches its
-    // target instead of stalling a few float steps short of it.
-    for (int c = 0; c < numChannels; ++c)
-    {
-        auto& s3 = cells.s3[(size_t) c];
-        const auto z = static_cast<double> (std::clamp ((0.72f * std::abs (y[c]) + 0.16f) * ctl, 0.0f, 1.0f));
-        const auto rate = z > s3 ? constants.c2 : constants.c3;
-        s3 = rate * s3 + (1.0 - rate) * z;
-
-        if (! std::isfinite (s3))
-            s3 = 0.0;
-    }
+    // target instead of stalling a few float steps short of it. Which of the two applies follows
+    // the audio from sample to sample, so it is picked without a branch.
+    const auto target = lanes::clamp ((0.72f * lanes::abs (y) + 0.16f) * ctl, Floats {}, lanes::splat (1.0f));
+    const auto z = Doubles { static_cast<double> (target[0]), static_cast<double> (target[1]) };
+    auto& s3 = cells.s3;
+    const auto rate = select (z > s3, Doubles { constants.c2, constants.c2 }, Doubles { constants.c3, constants.c3 });
+    s3 = rate * s3 + (1.0 - rate) * z;
+    s3 = select ((s3 - s3) == 0.0, s3, Doubles {}); // x - x is 0 only for finite x
 
     cells.s1 = constants.c0 * cells.s1 + (1.0f - constants.c0) * y;
     cells.s1 = lanes::select (lanes::isFinite (cells.s1), cells.s1, Floats {});
@@ -451,7 +458,7 @@ void FetEngine::process (const juce::AudioBuffer<float>& input, int activeChanne
         // and only the channel conductance (a power law through libm) goes lane by lane.
         const auto x = sanitiseSamples (Floats { data[0][n], data[1][n] });
         const auto v = solveDividers (work, x, numChannels, ctl, depth);
-        const auto y = sanitiseSamples (finishDividers (work, cells[0], x, v, numChannels, ctl, correction, depth, g));
+        const auto y = sanitiseSamples (finishDividers (work, cells[0], x, v, ctl, correction, depth, g));
 
         for (int c = 0; c < numChannels; ++c)
             data[(size_t) c][n] = y[c];
