@@ -329,7 +329,7 @@ struct DividerLanes
 
 /** Solves the dividers of numChannels channels (lanes) for their node voltages: two Newton steps
     each, all with the memories from before this sample. */
-Floats solveDividers (const DividerLanes& cells, Floats x, int numChannels, float ctl, float depth) noexcept
+[[gnu::always_inline]] inline Floats solveDividers (const DividerLanes& cells, Floats x, int numChannels, float ctl, float depth) noexcept
 {
     auto v = dividerAtRest * x;
     const Floats slowEnvelope { static_cast<float> (cells.s3[0]), static_cast<float> (cells.s3[1]) };
@@ -361,7 +361,7 @@ Floats solveDividers (const DividerLanes& cells, Floats x, int numChannels, floa
 /** Completes one oversampled sample x of the channels (lanes) whose divider nodes have
     settled at v, with gate control ctl, table correction, modulation depth (0..1) and gain
     reduction g in dB: updates the memories and returns the output. */
-Floats finishDividers (DividerLanes& cells, const FetCell& constants, Floats x, Floats v, float ctl,
+[[gnu::always_inline]] inline Floats finishDividers (DividerLanes& cells, const FetCell& constants, Floats x, Floats v, float ctl,
                        float correction, float depth, float g) noexcept
 {
     cells.s2 = constants.c1 * cells.s2 + (1.0f - constants.c1) * v;

@@ -395,7 +395,7 @@ public:
         std::array<std::array<Double2, 2>, numSections> runStates {};
 
         template <typename Step>
-        void processGroups (Step&& step, int n) noexcept
+        [[gnu::always_inline]] void processGroups (Step&& step, int n) noexcept
         {
             int k = 0;
             for (; k + 4 <= numRunning; k += 4)
