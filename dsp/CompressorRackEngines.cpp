@@ -455,7 +455,7 @@ void FetEngine::process (const juce::AudioBuffer<float>& input, int activeChanne
         }
 
         // The channels run side by side in lanes: each lane does exactly the scalar operations,
-        // and only the channel conductance (a power law through libm) goes lane by lane.
+        // and only the channel conductance (a table look-up) goes lane by lane.
         const auto x = sanitiseSamples (Floats { data[0][n], data[1][n] });
         const auto v = solveDividers (work, x, numChannels, ctl, depth);
         const auto y = sanitiseSamples (finishDividers (work, cells[0], x, v, ctl, correction, depth, g));
