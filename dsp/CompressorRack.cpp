@@ -2,6 +2,7 @@
 
 #include "dsp/CompressorRackEngines.h"
 #include "dsp/CpuDispatch.h"
+#include "dsp/FloatLanes.h"
 
 #include <algorithm>
 #include <array>
@@ -194,6 +195,16 @@ inline Double2 usableMeanSquare (Double2 x) noexcept
     const auto usable = (x >= 0.0) & (x <= std::numeric_limits<double>::max());
     return (Double2) ((Mask2) x & usable);
 #endif
+}
+
+/** decibelsToGainLimited (-reduction) of two reductions in dB (lanes 0 and 1). */
+inline lanes::Floats gainsForReductions (float first, float second) noexcept
+{
+    using lanes::Floats;
+    const auto reductions = Floats { first, second, 0.0f, 0.0f };
+    const auto db = lanes::clamp (lanes::select (lanes::isFinite (reductions), -reductions, Floats {}),
+                                  lanes::splat (-120.0f), lanes::splat (36.0f));
+    return lanes::select (db == 0.0f, lanes::splat (1.0f), lanes::expOfFirstTwo (db * 0.115129255f));
 }
 
 /** std::max without a branch (maxsd (b, a) is exactly std::max (a, b)): which channel is the
@@ -1284,12 +1295,16 @@ struct CompressorRack::Impl
             output[(size_t) c] = vcaDelay.input (c);
         }
 
-        for (int j = 0; j < count; ++j)
+        // The reduction moves from sample to sample while the VCA works, so its gains are worked
+        // out two at a time.
+        for (int j = 0; j < count; j += 2)
         {
-            const auto gain = decibelsToGainLimited (-finiteOr (reduction[j], 0.0f));
+            const auto pairLength = std::min (2, count - j);
+            const auto gains = gainsForReductions (reduction[j], reduction[j + pairLength - 1]);
 
-            for (int c = 0; c < ch; ++c)
-                output[(size_t) c][j] = input[(size_t) c][j] * gain;
+            for (int k = 0; k < pairLength; ++k)
+                for (int c = 0; c < ch; ++c)
+                    output[(size_t) c][j + k] = input[(size_t) c][j + k] * gains[k];
         }
 
         // The delay holds sanitised samples only (and passes them straight on at latency 0).

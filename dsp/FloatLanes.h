@@ -58,29 +58,25 @@ inline Mask isFinite (Floats x) noexcept { return abs (x) <= splat (std::numeric
 inline bool any (Mask mask) noexcept { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
 
 //==============================================================================
-/** tanh of lanes 0 and 1 in double, each rounded to float (lanes 2 and 3 pass through): the
-    drive's curve, which the library evaluates one value per call at about the cost of the rest of
-    the curve. With t = |x| (at most 10, where tanh rounds to 1 in float), tanh t = e / (e + 2) with
-    e = expm1 (2t), and expm1 (y) = 2^k expm1 (r) + 2^k - 1 for y = k ln 2 + r, |r| <= ln 2 / 2,
-    with expm1 (r) from its series to r^11 (remainder below 1e-14). The result is tanh correctly
-    rounded to float (the library's tanhf can be two steps off); NaN stays NaN. */
-inline Floats tanhOfFirstTwo (Floats x) noexcept
+/** Two doubles side by side, for the few steps that need more than a float's precision. */
+using Doubles = double __attribute__ ((vector_size (16)));
+using DoubleBits = std::uint64_t __attribute__ ((vector_size (16)));
+
+/** e^y = powerOfTwo (1 + rest), lane by lane, for |y| below 700: y = k ln 2 + r with |r| <= ln 2 / 2,
+    powerOfTwo = 2^k exactly and rest = expm1 (r) from its series to r^11 (remainder below 1e-14
+    of it). Kept apart so that expm1 (y) = powerOfTwo rest + powerOfTwo - 1 loses nothing near 0. */
+struct ExponentialParts
 {
-    using Doubles = double __attribute__ ((vector_size (16)));
-    using DoubleBits = std::uint64_t __attribute__ ((vector_size (16)));
+    Doubles powerOfTwo, rest;
+};
 
-    const auto input = Doubles { static_cast<double> (x[0]), static_cast<double> (x[1]) };
-    const auto magnitude = (Doubles) ((DoubleBits) input & std::numeric_limits<std::int64_t>::max());
-    const auto t = (Doubles) (((DoubleBits) magnitude & (DoubleBits) (magnitude <= 10.0))
-                              | ((DoubleBits) Doubles { 10.0, 10.0 } & (DoubleBits) (magnitude > 10.0)));
-    const auto y = t + t;
-
+inline ExponentialParts exponentialParts (Doubles y) noexcept
+{
     // Adding 1.5 2^52 rounds y / ln 2 to a whole k and leaves k in the low bits.
     constexpr auto shift = 0x1.8p52;
     const auto shifted = y * 1.4426950408889634 + shift;
     const auto k = shifted - shift;
     const auto r = (y - k * 0.6931471803691238) - k * 1.9082149292705877e-10; // ln 2 in two parts
-    const auto powerOfTwo = (Doubles) (((DoubleBits) shifted - std::bit_cast<std::uint64_t> (shift) + 1023) << 52);
 
     auto series = Doubles { 1.0 / 39916800.0, 1.0 / 39916800.0 };
 
@@ -88,14 +84,45 @@ inline Floats tanhOfFirstTwo (Floats x) noexcept
                           1.0 / 24.0, 1.0 / 6.0, 1.0 / 2.0, 1.0 })
         series = series * r + c;
 
-    const auto e = powerOfTwo * (series * r) + (powerOfTwo - 1.0);
+    return { (Doubles) (((DoubleBits) shifted - std::bit_cast<std::uint64_t> (shift) + 1023) << 52), series * r };
+}
+
+/** Lanes 0 and 1 of x as doubles. */
+inline Doubles firstTwoAsDoubles (Floats x) noexcept { return Doubles { static_cast<double> (x[0]), static_cast<double> (x[1]) }; }
+
+/** x with lanes 0 and 1 replaced by those of d rounded to float. */
+inline Floats withFirstTwoRounded (Floats x, Doubles d) noexcept
+{
+    x[0] = static_cast<float> (d[0]);
+    x[1] = static_cast<float> (d[1]);
+    return x;
+}
+
+/** tanh of lanes 0 and 1 in double, each rounded to float (lanes 2 and 3 pass through): the
+    drive's curve, which the library evaluates one value per call at about the cost of the rest of
+    the curve. With t = |x| (at most 10, where tanh rounds to 1 in float), tanh t = e / (e + 2) with
+    e = expm1 (2t). The result is tanh correctly rounded to float (the library's tanhf can be two
+    steps off); NaN stays NaN. */
+inline Floats tanhOfFirstTwo (Floats x) noexcept
+{
+    const auto input = firstTwoAsDoubles (x);
+    const auto magnitude = (Doubles) ((DoubleBits) input & std::numeric_limits<std::int64_t>::max());
+    const auto t = (Doubles) (((DoubleBits) magnitude & (DoubleBits) (magnitude <= 10.0))
+                              | ((DoubleBits) Doubles { 10.0, 10.0 } & (DoubleBits) (magnitude > 10.0)));
+    const auto parts = exponentialParts (t + t);
+    const auto e = parts.powerOfTwo * parts.rest + (parts.powerOfTwo - 1.0);
     const auto result = e / (e + 2.0);
     const auto signedResult = (Doubles) ((DoubleBits) result | ((DoubleBits) input & std::bit_cast<std::uint64_t> (-0.0)));
+    return select (x == x, withFirstTwoRounded (x, signedResult), x);
+}
 
-    auto out = x;
-    out[0] = static_cast<float> (signedResult[0]);
-    out[1] = static_cast<float> (signedResult[1]);
-    return select (x == x, out, x);
+/** e^x of lanes 0 and 1 (|x| below 700) in double, each rounded to float; lanes 2 and 3 pass
+    through. Correctly rounded but for the rarest ties, where the library's expf is within half a
+    step and a little. */
+inline Floats expOfFirstTwo (Floats x) noexcept
+{
+    const auto parts = exponentialParts (firstTwoAsDoubles (x));
+    return withFirstTwoRounded (x, parts.powerOfTwo * (1.0 + parts.rest));
 }
 
 } // namespace slvx4820::dsp::lanes
