@@ -395,6 +395,11 @@ void GateExpander::process (float* const* channels, int numChannelsGiven, int nu
         }
     }
 
+    // The detector and its coefficients live in locals: the audio written below could alias
+    // float members, which would make the compiler reload them after every write.
+    auto level = detector;
+    const std::array<float, 2> detectorCoefficients { detectorReleaseCoefficient, detectorAttackCoefficient };
+
     for (int i = 0; i < numSamples; ++i)
     {
         std::array<float, 2> inputs {};
@@ -418,19 +423,23 @@ void GateExpander::process (float* const* channels, int numChannelsGiven, int nu
         }
 
         // Picked by index, not by a branch: with noise the choice flips at random.
-        const std::array<float, 2> coefficients { detectorReleaseCoefficient, detectorAttackCoefficient };
-        const auto coefficient = coefficients[static_cast<size_t> (peak > detector)];
-        detector += (peak - detector) * coefficient;
+        level += (peak - level) * detectorCoefficients[static_cast<size_t> (peak > level)];
 
-        if (! std::isfinite (detector))
-            detector = 0.0f;
+        if (! std::isfinite (level))
+            level = 0.0f;
 
         // Fully open with the level clearly above, either envelope would leave everything as it
         // is (the expander re-arms a hold that is already full): only the floor is needed.
-        const auto restsOpen = detector >= clearlyAbove && state == open && envelope == 1.0f
+        const auto restsOpen = level >= clearlyAbove && state == open && envelope == 1.0f
                             && (! expander || holdCounter == holdSamples);
 
-        const auto gain = restsOpen && rampsRest ? restingOpenGain : nextGain (restsOpen, expander, clearlyAbove);
+        auto gain = restingOpenGain;
+
+        if (! (restsOpen && rampsRest))
+        {
+            detector = level;
+            gain = nextGain (restsOpen, expander, clearlyAbove);
+        }
 
         for (size_t k = 0; k < ioCount; ++k)
             io[k][i] = inputs[k] * gain;
@@ -438,6 +447,7 @@ void GateExpander::process (float* const* channels, int numChannelsGiven, int nu
         smallestGain = std::min (smallestGain, gain);
     }
 
+    detector = level;
     gainReductionDb.store (std::max (0.0f, -gainToDb (smallestGain)), std::memory_order_relaxed);
 }
 
