@@ -69,9 +69,14 @@ void zeroUnusableSamples (juce::AudioBuffer<float>& buffer) noexcept
     {
         auto* samples = buffer.getWritePointer (channel);
 
+        // One range test covers both (NaN fails it), written as a choice so that it vectorises.
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (samples[i]) || std::abs (samples[i]) < std::numeric_limits<float>::min())
-                samples[i] = 0.0f;
+        {
+            const auto magnitude = std::abs (samples[i]);
+            samples[i] = magnitude >= std::numeric_limits<float>::min() && magnitude <= std::numeric_limits<float>::max()
+                           ? samples[i]
+                           : 0.0f;
+        }
     }
 }
 
@@ -310,23 +315,17 @@ void SLVX4820AudioProcessor::processChunk (juce::AudioBuffer<float>& main, const
 
     snapSmoothersOnNextBlock = false;
 
-    const auto outputSample = [&] (int c, int i, float trim, float mix)
-    {
-        auto wet = channels[c][i] * trim;
+    // Non-finite becomes 0: one range test (NaN fails it), written as a choice so that the loops
+    // below vectorise.
+    const auto finiteOrZero = [] (float x) { return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f; };
 
-        if (! std::isfinite (wet))
-            wet = 0.0f;
+    const auto outputSample = [finiteOrZero] (float processed, float dry, float trim, float mix)
+    {
+        const auto wet = finiteOrZero (processed * trim);
 
         // Fully bypassed gives the dry sample itself: wet + (dry - wet) can miss it by a
         // rounding step, and a bypassed plug-in must null against its delayed input.
-        const auto dry = dryBuffer.getSample (c, i);
-        auto y = mix >= 1.0f ? dry : wet + (dry - wet) * mix;
-
-        if (! std::isfinite (y))
-            y = 0.0f;
-
-        channels[c][i] = y;
-        outputPeak[(size_t) c] = std::max (outputPeak[(size_t) c], std::abs (y));
+        return finiteOrZero (mix >= 1.0f ? dry : wet + (dry - wet) * mix);
     };
 
     // With both smoothers at rest each channel runs as one plain loop over the chunk.
@@ -336,8 +335,13 @@ void SLVX4820AudioProcessor::processChunk (juce::AudioBuffer<float>& main, const
         const auto mix = bypassMix.getTargetValue();
 
         for (int c = 0; c < ioChannels; ++c)
+        {
+            auto* out = channels[c];
+            const auto* dry = dryBuffer.getReadPointer (c);
+
             for (int i = 0; i < numSamples; ++i)
-                outputSample (c, i, trim, mix);
+                out[i] = outputSample (out[i], dry[i], trim, mix);
+        }
     }
     else
     {
@@ -347,9 +351,13 @@ void SLVX4820AudioProcessor::processChunk (juce::AudioBuffer<float>& main, const
             const auto mix = bypassMix.getNextValue();
 
             for (int c = 0; c < ioChannels; ++c)
-                outputSample (c, i, trim, mix);
+                channels[c][i] = outputSample (channels[c][i], dryBuffer.getSample (c, i), trim, mix);
         }
     }
+
+    // Every output sample is finite now, so the largest magnitude is the meters' peak.
+    for (int c = 0; c < ioChannels; ++c)
+        outputPeak[(size_t) c] = io.getMagnitude (c, 0, numSamples);
 
     mergeChunkPeaks (inputPeak, outputPeak);
 }
