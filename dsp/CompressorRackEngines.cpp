@@ -11,6 +11,7 @@ namespace slvx4820::dsp::rackdetail
 namespace
 {
 
+using lanes::Doubles;
 using lanes::Floats;
 
 /** The divider ratio at the largest channel resistance: dividing by it makes the rest gain 1. */
@@ -117,16 +118,6 @@ std::array<float*, 2> channelPointers (juce::dsp::AudioBlock<float>& block, int 
         data[(size_t) c] = block.getChannelPointer ((size_t) std::min (c, numChannels - 1));
 
     return data;
-}
-
-/** Two doubles side by side, for the channels' slow FET memories. */
-using Doubles = double __attribute__ ((vector_size (16)));
-using DoubleMask = std::int64_t __attribute__ ((vector_size (16)));
-
-/** mask ? a : b, lane by lane. */
-inline Doubles select (DoubleMask mask, Doubles a, Doubles b) noexcept
-{
-    return (Doubles) (((DoubleMask) a & mask) | ((DoubleMask) b & ~mask));
 }
 
 /** Two channels' DC blockers side by side, lane c holding channel c. */
@@ -373,9 +364,9 @@ struct DividerLanes
     const auto target = lanes::clamp ((0.72f * lanes::abs (y) + 0.16f) * ctl, Floats {}, lanes::splat (1.0f));
     const auto z = Doubles { static_cast<double> (target[0]), static_cast<double> (target[1]) };
     auto& s3 = cells.s3;
-    const auto rate = select (z > s3, Doubles { constants.c2, constants.c2 }, Doubles { constants.c3, constants.c3 });
+    const auto rate = lanes::select (z > s3, Doubles { constants.c2, constants.c2 }, Doubles { constants.c3, constants.c3 });
     s3 = rate * s3 + (1.0 - rate) * z;
-    s3 = select ((s3 - s3) == 0.0, s3, Doubles {}); // x - x is 0 only for finite x
+    s3 = lanes::select ((s3 - s3) == 0.0, s3, Doubles {}); // x - x is 0 only for finite x
 
     cells.s1 = constants.c0 * cells.s1 + (1.0f - constants.c0) * y;
     cells.s1 = lanes::select (lanes::isFinite (cells.s1), cells.s1, Floats {});

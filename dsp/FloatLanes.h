@@ -61,6 +61,13 @@ inline bool any (Mask mask) noexcept { return (mask[0] | mask[1] | mask[2] | mas
 /** Two doubles side by side, for the few steps that need more than a float's precision. */
 using Doubles = double __attribute__ ((vector_size (16)));
 using DoubleBits = std::uint64_t __attribute__ ((vector_size (16)));
+using DoubleMask = std::int64_t __attribute__ ((vector_size (16))); // as comparisons of Doubles give
+
+/** mask ? a : b, lane by lane. */
+inline Doubles select (DoubleMask mask, Doubles a, Doubles b) noexcept
+{
+    return (Doubles) (((DoubleMask) a & mask) | ((DoubleMask) b & ~mask));
+}
 
 /** e^y = powerOfTwo (1 + rest), lane by lane, for |y| below 700: y = k ln 2 + r with |r| <= ln 2 / 2,
     powerOfTwo = 2^k exactly and rest = expm1 (r) from its series to r^11 (remainder below 1e-14

@@ -538,8 +538,9 @@ private:
     }
 
     // A control block runs in three passes: everything up to the odd curve's argument, then
-    // tanh for all of its samples back to back, then the rest. A call to tanh forces every live
-    // vector out to memory and back, so the passes around it keep their states in registers.
+    // tanh for all of its samples back to back, then the rest. The tanh of one sample waits on
+    // nothing from the others, so its pass runs at full throughput, while the passes around it
+    // keep their recursive states in registers.
 
     /** One control block between its passes, per oversampled sample. */
     struct DriveBlock
@@ -567,7 +568,7 @@ private:
     }
 
     /** Second pass: the odd curve of every sample of the block. */
-    static void applyCurve (DriveBlock& block, int count, int numChannels, const DriveConstants& k) noexcept
+    static void applyCurve (DriveBlock& block, int count, const DriveConstants& k) noexcept
     {
         for (int n = 0; n < count; ++n)
             block.curve[(size_t) n] = block.a[(size_t) n];
@@ -681,7 +682,7 @@ private:
                 shapeForCurve (n, boundToCeiling (Floats { left[start + n], right[start + n] }), shared, followerRates,
                                state, work, co, k);
 
-            applyCurve (work, count, numChannels, k);
+            applyCurve (work, count, k);
 
             for (int n = 0; n < count; ++n)
             {
