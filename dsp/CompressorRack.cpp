@@ -832,8 +832,9 @@ struct CompressorRack::Impl
         for (int c = 0; c < ch; ++c)
             sanitiseSamples (buffer.getReadPointer (c, offset), inputCopy.getWritePointer (c), count);
 
-        runControlPath (sidechain, autoRelease, ch, offset, count);
-        runVcaPath (ch, count);
+        const auto vcaFirst = firstVcaSampleNeeded (count);
+        runControlPath (sidechain, autoRelease, ch, offset, count, vcaFirst);
+        runVcaPath (ch, vcaFirst, count);
 
         if (engineRuns (fetIndex))
             fetEngine.process (inputCopy, ch, controlArrays[fetReduction].data(), fetOutput, count);
@@ -848,11 +849,26 @@ struct CompressorRack::Impl
         vcaDelay.advance (count);
     }
 
+    /** The first sample of the sub-block whose VCA gain anyone reads. Outside a crossfade and with
+        another character chosen, the VCA's weight is exactly 0, so its reduction and its gained
+        audio count only for the samples its delay hands on to later sub-blocks, where a crossfade
+        towards it may start. Its detector's level and envelopes still run on every sample; the
+        reduction follows from them sample by sample and keeps no state of its own. Delayed
+        samples left out stay finite (the line holds sanitised audio only), so their zero weight
+        removes them exactly. */
+    int firstVcaSampleNeeded (int count) const noexcept
+    {
+        if (fading || targetMode == Mode::VCA)
+            return 0;
+
+        return std::max (0, count - vcaDelay.delaySamples);
+    }
+
     /** The key road, the delayed dry and key signals, the three detectors and the per-sample
-        control arrays. */
+        control arrays (the VCA reduction from vcaFirst on). */
     SLVX4820_AVX2_CLONES
     void runControlPath (const juce::AudioBuffer<float>* sidechain, bool autoRelease, int ch, int offset,
-                         int count) noexcept
+                         int count, int vcaFirst) noexcept
     {
         const auto sidechainSamples = sidechain != nullptr ? sidechain->getNumSamples() : 0;
         KeyRoad road;
@@ -911,8 +927,13 @@ struct CompressorRack::Impl
             // An odd length leaves the last pair's second lane unused.
             const auto evenLength = length + (length & 1);
 
+            const auto vcaReadings = start + length > vcaFirst;
+
             for (auto m = 0; m < numModes; ++m)
             {
+                if (m == vcaIndex && ! vcaReadings)
+                    continue;
+
                 chunk.levels[(size_t) m][(size_t) length] = 0.0;
                 levelsDb (chunk.levels[(size_t) m].data(), chunk.levelsDb[(size_t) m].data(), evenLength, -120.0);
             }
@@ -926,7 +947,9 @@ struct CompressorRack::Impl
                                                                      settings);
                 controlArrays[tubeReduction][j] = updateTubeReduction (chunk.levels[tubeIndex][(size_t) i], chunk.levelsDb[tubeIndex][(size_t) i],
                                                                        settings);
-                controlArrays[vcaReduction][j] = updateVcaReduction (chunk.levelsDb[vcaIndex][(size_t) i], settings);
+
+                if (static_cast<int> (j) >= vcaFirst)
+                    controlArrays[vcaReduction][j] = updateVcaReduction (chunk.levelsDb[vcaIndex][(size_t) i], settings);
             }
         }
     }
@@ -1282,8 +1305,9 @@ struct CompressorRack::Impl
     }
 
     //==============================================================================
-    /** The VCA character: a clean gain at the base rate, delayed to the rack's latency. */
-    void runVcaPath (int ch, int count) noexcept
+    /** The VCA character: a clean gain at the base rate, delayed to the rack's latency; samples
+        first .. count - 1 of the sub-block. */
+    void runVcaPath (int ch, int first, int count) noexcept
     {
         const auto* reduction = controlArrays[vcaReduction].data();
         std::array<const float*, 2> input {};
@@ -1297,7 +1321,7 @@ struct CompressorRack::Impl
 
         // The reduction moves from sample to sample while the VCA works, so its gains are worked
         // out two at a time.
-        for (int j = 0; j < count; j += 2)
+        for (int j = first; j < count; j += 2)
         {
             const auto pairLength = std::min (2, count - j);
             const auto gains = gainsForReductions (reduction[j], reduction[j + pairLength - 1]);
@@ -1309,7 +1333,7 @@ struct CompressorRack::Impl
 
         // The delay holds sanitised samples only (and passes them straight on at latency 0).
         for (int c = 0; c < ch; ++c)
-            sanitiseSamples (output[(size_t) c], output[(size_t) c], count);
+            sanitiseSamples (output[(size_t) c] + first, output[(size_t) c] + first, count - first);
     }
 
     /** Blends the weighted characters with makeup against the delayed dry signal, then the key

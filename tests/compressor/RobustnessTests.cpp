@@ -73,6 +73,36 @@ INSTANTIATE_TEST_SUITE_P (Characters, BlockSizes,
                                              BlockCase { Mode::VCA, 1 }, BlockCase { Mode::VCA, 129 },
                                              BlockCase { Mode::VCA, 2048 }));
 
+// While another character is chosen the VCA's weight is 0, and its gained audio only matters for
+// what its delay hands on to the next block. Blocks of one sample are all inside that delay, so
+// nothing is left out there: a switch to VCA must come out the same from any block size.
+TEST (BlockSizes, SwitchToVcaIsIdenticalWhateverTheBlockSize)
+{
+    constexpr int switchAt = 4000, length = switchAt + 3000;
+    const auto input = bursts (2, length, 33);
+
+    for (const auto from : { Mode::FET, Mode::TUBE })
+    {
+        const auto switchToVca = [] (int start, Rack::Parameters& q)
+        {
+            if (start == switchAt)
+                q.mode = Mode::VCA;
+        };
+
+        Rack reference;
+        reference.prepare (rate, 512, 2);
+        const auto expected = render (reference, input, busyParameters (from), 1, nullptr, switchToVca);
+
+        for (const auto blockSize : { 8, 500 })
+        {
+            Rack rack;
+            rack.prepare (rate, 512, 2);
+            EXPECT_EQ (render (rack, input, busyParameters (from), blockSize, nullptr, switchToVca), expected)
+                << modeName (from) << " in blocks of " << blockSize;
+        }
+    }
+}
+
 // With long sub-blocks the up-sampled gain reduction must still come from the right base sample
 // (an index worked out in float would slip by one once n * length passes 2^24).
 TEST (BlockSizes, LongOddSubBlocksKeepTheGainReductionAligned)
