@@ -40,8 +40,9 @@ inline double choose (bool condition, double a, double b) noexcept
     return options[static_cast<size_t> (condition)];
 }
 
-/** A soft knee of width kneeDb around 0 dB of overshoot. */
-inline double kneeDb (double overshootDb, double kneeWidthDb) noexcept
+/** A soft knee of width kneeWidthDb around 0 dB of overshoot; curvature is 0.5 / kneeWidthDb
+    (worked out once where the width rests: the detectors' divider is their busiest unit). */
+inline double kneeDb (double overshootDb, double kneeWidthDb, double curvature) noexcept
 {
     if (kneeWidthDb <= 1.0e-4)
         return std::max (overshootDb, 0.0);
@@ -55,7 +56,7 @@ inline double kneeDb (double overshootDb, double kneeWidthDb) noexcept
         return overshootDb;
 
     const auto x = overshootDb + half;
-    return x * x / (2.0 * kneeWidthDb);
+    return x * x * curvature;
 }
 
 /** Interpolates a per-ratio value between five anchors (ratios 1, 4, 8, 12, 20) along smoothstep
@@ -114,13 +115,13 @@ inline float tubeStaticReductionDb (float levelDb, float threshold, float ratioT
     if (levelDb <= -119.0f)
         return 0.0f;
 
-    const auto overshoot = static_cast<float> (kneeDb (static_cast<double> (levelDb - threshold), 6.0));
+    const auto overshoot = static_cast<float> (kneeDb (static_cast<double> (levelDb - threshold), 6.0, 0.5 / 6.0));
 
     // Below the knee the curve below gives exactly 0 (its effective ratio is exactly 1 there).
     if (overshoot == 0.0f)
         return 0.0f;
 
-    auto e = overshoot / 9.0f;
+    auto e = overshoot * (1.0f / 9.0f);
 
     if (! std::isfinite (e) || e < 0.0f)
         e = 0.0f;
@@ -369,10 +370,11 @@ struct FetRatioTerms
         lastRatio = ratio;
         slope = 1.0 - 1.0 / ratio;
         kneeWidthDb = fetKneeWidthDb (ratio);
+        kneeCurvature = 0.5 / kneeWidthDb;
         releaseScale = fetReleaseScale (ratio);
     }
 
-    double lastRatio = -1.0, slope = 0.0, kneeWidthDb = 0.0, releaseScale = 1.0;
+    double lastRatio = -1.0, slope = 0.0, kneeWidthDb = 0.0, kneeCurvature = 0.0, releaseScale = 1.0;
 };
 
 //==============================================================================
@@ -1000,7 +1002,7 @@ struct CompressorRack::Impl
         double tubeProgramAttack = 0.0, tubeProgramRelease = 0.0, tubeAttack = 0.0;
         double vcaAttack = 0.0, vcaRelease = 0.0;
         double fetRatio = 1.0, vcaRatio = 1.0, vcaSlope = 0.0;
-        double fetSlope = 0.0, fetKneeWidthDb = 0.0, fetReleaseScale = 1.0; // the FET ratio's terms
+        double fetSlope = 0.0, fetKneeWidthDb = 0.0, fetKneeCurvature = 0.0, fetReleaseScale = 1.0; // the FET ratio's terms
         float tubeThresholdDb = 0.0f, tubeRatioTerm = 0.0f;
         float fetReleaseMs = 0.0f, tubeReleaseMs = 0.0f; // the release controls themselves
     };
@@ -1029,6 +1031,7 @@ struct CompressorRack::Impl
         fetDetector.ratioTerms.update (s.fetRatio);
         s.fetSlope = fetDetector.ratioTerms.slope;
         s.fetKneeWidthDb = fetDetector.ratioTerms.kneeWidthDb;
+        s.fetKneeCurvature = fetDetector.ratioTerms.kneeCurvature;
         s.fetReleaseScale = fetDetector.ratioTerms.releaseScale;
         s.vcaRatio = std::max (finiteOr (static_cast<double> (vca[ratioControl]), 1.0), 1.0);
         s.vcaSlope = 1.0 - 1.0 / s.vcaRatio;
@@ -1147,11 +1150,11 @@ struct CompressorRack::Impl
 
         if (s.fetRatio > 1.0001 && levelDbValue > -119.0)
             staticReduction =
-                s.fetSlope * kneeDb (levelDbValue - s.thresholdDb, s.fetKneeWidthDb);
+                s.fetSlope * kneeDb (levelDbValue - s.thresholdDb, s.fetKneeWidthDb, s.fetKneeCurvature);
 
         staticReduction = std::clamp (finiteOr (staticReduction, 0.0), 0.0, 30.0);
 
-        const auto programTarget = std::clamp (staticReduction / 18.0, 0.0, 1.0);
+        const auto programTarget = std::clamp (staticReduction * (1.0 / 18.0), 0.0, 1.0);
         const auto programCoefficient = d.programMemory < programTarget
                                           ? baseRate.ms70
                                           : s.fetProgramRelease;
@@ -1161,7 +1164,7 @@ struct CompressorRack::Impl
 
         if (d.gainReductionDb >= staticReduction)
         {
-            const auto y = std::clamp (d.gainReductionDb / 18.0, 0.0, 1.0);
+            const auto y = std::clamp (d.gainReductionDb * (1.0 / 18.0), 0.0, 1.0);
             c = d.release.get (release * s.fetReleaseScale * (2.35 - 1.9 * y)
                                    * (1.0 + 1.65 * d.programMemory * (1.0 - y)), detectorRate);
         }
@@ -1224,7 +1227,7 @@ struct CompressorRack::Impl
 
         if (d.gainReductionDb >= staticReduction)
         {
-            const auto y = std::clamp (d.gainReductionDb / 15.0, 0.0, 1.0);
+            const auto y = std::clamp (d.gainReductionDb * (1.0 / 15.0), 0.0, 1.0);
             c = d.release.get (release * (2.15 - 1.57 * y) * (1.0 + 1.45 * d.programMemory * (1.0 - y)), detectorRate);
         }
         else
@@ -1262,8 +1265,8 @@ struct CompressorRack::Impl
 
             // Peaky material (high crest factor against the fast RMS, or a burst against the slow
             // RMS) leans the detector towards the peak.
-            const auto crest = min2 (max2 ((absX * inverseM - 1.6) / 5.4, splat (0.0)), splat (1.0));
-            const auto burst = select (rmsSlow * inverseM < 0.12, splat (3.2318842), (m / rmsSlow - 0.9) / 2.3);
+            const auto crest = min2 (max2 ((absX * inverseM - 1.6) * (1.0 / 5.4), splat (0.0)), splat (1.0));
+            const auto burst = select (rmsSlow * inverseM < 0.12, splat (3.2318842), (m / rmsSlow - 0.9) * (1.0 / 2.3));
             const auto weight = select (burst < 0.0, splat (0.13), 0.13 + 0.11 * min2 (burst, splat (1.0)));
             const auto peakShare = 0.44 + crest * weight;
             const auto channelLevel =
@@ -1298,7 +1301,7 @@ struct CompressorRack::Impl
         auto reduction = 0.0;
 
         if (s.vcaRatio > 1.0001 && levelDbValue > -119.0)
-            reduction = s.vcaSlope * kneeDb (levelDbValue - s.thresholdDb, 8.0);
+            reduction = s.vcaSlope * kneeDb (levelDbValue - s.thresholdDb, 8.0, 0.5 / 8.0);
 
         d.gainReductionDb = std::clamp (finiteOr (reduction, 0.0), 0.0, 30.0);
         return static_cast<float> (d.gainReductionDb);
