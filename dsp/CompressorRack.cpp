@@ -920,10 +920,27 @@ struct CompressorRack::Impl
                 const auto& settings = steady ? steadySettings : chunk.settings[(size_t) i];
                 const auto key = runKeyRoad (road, values, sidechain, sidechainSamples, ch, offset, j);
                 const auto keyPeak = ch > 1 ? maxOf (std::abs (key[0]), std::abs (key[1])) : std::abs (key[0]);
+                const auto x = Double2 { static_cast<double> (key[0]), static_cast<double> (key[1]) };
 
                 chunk.levels[fetIndex][(size_t) i] = measureFetLevel (keyPeak, settings);
-                chunk.levels[tubeIndex][(size_t) i] = measureTubeLevel (key, ch);
-                chunk.levels[vcaIndex][(size_t) i] = measureVcaLevel (key, ch, settings, autoRelease);
+                chunk.keys[(size_t) i] = x;
+                chunk.tubeMeanSquares[(size_t) i] = advanceTubeMeanSquare (x, ch);
+                advanceVcaMeanSquares (x, ch, chunk.vcaFastMeanSquares[(size_t) i], chunk.vcaSlowMeanSquares[(size_t) i]);
+            }
+
+            // The levels from the mean squares depend on nothing but this sample's values, so
+            // their square roots and divisions overlap from sample to sample here.
+            for (int i = 0; i < length; ++i)
+            {
+                const auto n = (size_t) i;
+                chunk.levels[tubeIndex][n] = tubeLevel (chunk.keys[n], chunk.tubeMeanSquares[n], ch);
+                chunk.vcaChannelLevels[n] = vcaLevel (chunk.keys[n], chunk.vcaFastMeanSquares[n], chunk.vcaSlowMeanSquares[n], ch);
+            }
+
+            for (int i = 0; i < length; ++i)
+            {
+                const auto& settings = steady ? steadySettings : chunk.settings[(size_t) i];
+                chunk.levels[vcaIndex][(size_t) i] = advanceVcaEnvelopes (chunk.vcaChannelLevels[(size_t) i], settings, autoRelease);
             }
 
             // An odd length leaves the last pair's second lane unused.
@@ -1051,6 +1068,8 @@ struct CompressorRack::Impl
     {
         std::array<DetectorSettings, detectorChunkLength> settings;
         std::array<std::array<double, detectorChunkLength + 1>, numModes> levels, levelsDb;
+        std::array<Double2, detectorChunkLength> keys, tubeMeanSquares, vcaFastMeanSquares, vcaSlowMeanSquares;
+        std::array<double, detectorChunkLength> vcaChannelLevels;
     };
 
     /** Where the key road reads and writes for a sub-block. */
@@ -1180,26 +1199,25 @@ struct CompressorRack::Impl
         return static_cast<float> (d.gainReductionDb);
     }
 
-    /** TUBE, first half: the RMS with a peak floor, whose level the caller reads in dB (0 without
-        channels). */
-    double measureTubeLevel (const std::array<float, 2>& key, int numChannels) noexcept
+    /** TUBE, first half: the mean square of each key channel (both at once; a mono key leaves the
+        second lane's state as it was). */
+    Double2 advanceTubeMeanSquare (Double2 x, int numChannels) noexcept
     {
         auto& d = tubeDetector;
-        auto highest = 0.0;
+        const auto meanSquare = usableMeanSquare (baseRate.ms8 * d.meanSquare + (1.0 - baseRate.ms8) * x * x);
+        d.meanSquare = numChannels > 1 ? meanSquare : Double2 { meanSquare[0], d.meanSquare[1] };
+        return meanSquare;
+    }
 
-        if (numChannels > 0)
-        {
-            // Both channels at once; a mono key leaves the second lane's state as it was.
-            const auto x = Double2 { static_cast<double> (key[0]), static_cast<double> (key[1]) };
-            const auto meanSquare = usableMeanSquare (baseRate.ms8 * d.meanSquare + (1.0 - baseRate.ms8) * x * x);
-            const auto peakOrRms = max2 (0.32 * abs2 (x), sqrt2 (meanSquare));
+    /** The TUBE level of a sample: the RMS with a peak floor, the louder channel; the caller reads
+        it in dB. */
+    static double tubeLevel (Double2 x, Double2 meanSquare, int numChannels) noexcept
+    {
+        const auto peakOrRms = max2 (0.32 * abs2 (x), sqrt2 (meanSquare));
+        auto highest = maxOf (0.0, peakOrRms[0]);
 
-            d.meanSquare = numChannels > 1 ? meanSquare : Double2 { meanSquare[0], d.meanSquare[1] };
-            highest = maxOf (0.0, peakOrRms[0]);
-
-            if (numChannels > 1)
-                highest = maxOf (highest, peakOrRms[1]);
-        }
+        if (numChannels > 1)
+            highest = maxOf (highest, peakOrRms[1]);
 
         return highest;
     }
@@ -1242,44 +1260,46 @@ struct CompressorRack::Impl
         return static_cast<float> (d.gainReductionDb);
     }
 
-    /** VCA, first half: the crest-weighted RMS/peak detector with an optional program-dependent
-        release; returns the detected level. */
-    double measureVcaLevel (const std::array<float, 2>& key, int numChannels, const DetectorSettings& s,
-                            bool autoRelease) noexcept
+    /** VCA, first half: the fast and slow mean squares of each key channel (both at once; a mono
+        key leaves the second lanes' state as it was). */
+    void advanceVcaMeanSquares (Double2 x, int numChannels, Double2& fast, Double2& slow) noexcept
     {
         auto& d = vcaDetector;
-        auto level = 0.0;
+        fast = usableMeanSquare (baseRate.ms10 * d.fastMeanSquare + (1.0 - baseRate.ms10) * x * x);
+        slow = usableMeanSquare (baseRate.ms72 * d.slowMeanSquare + (1.0 - baseRate.ms72) * x * x);
+        d.fastMeanSquare = numChannels > 1 ? fast : Double2 { fast[0], d.fastMeanSquare[1] };
+        d.slowMeanSquare = numChannels > 1 ? slow : Double2 { slow[0], d.slowMeanSquare[1] };
+    }
 
-        if (numChannels > 0)
-        {
-            // Both channels at once; a mono key leaves the second lane's state as it was.
-            const auto x = Double2 { static_cast<double> (key[0]), static_cast<double> (key[1]) };
-            const auto absX = abs2 (x);
-            const auto fast = usableMeanSquare (baseRate.ms10 * d.fastMeanSquare + (1.0 - baseRate.ms10) * x * x);
-            const auto slow = usableMeanSquare (baseRate.ms72 * d.slowMeanSquare + (1.0 - baseRate.ms72) * x * x);
+    /** The VCA's crest-weighted RMS/peak level of a sample, the louder channel. */
+    static double vcaLevel (Double2 x, Double2 fast, Double2 slow, int numChannels) noexcept
+    {
+        const auto absX = abs2 (x);
+        const auto rmsFast = sqrt2 (fast); // the root of a usable mean square of 0 is 0
+        const auto rmsSlow = sqrt2 (slow);
+        const auto m = max2 (rmsFast, splat (1.0e-6));
+        const auto inverseM = 1.0 / m;
 
-            const auto rmsFast = sqrt2 (fast); // the root of a usable mean square of 0 is 0
-            const auto rmsSlow = sqrt2 (slow);
-            const auto m = max2 (rmsFast, splat (1.0e-6));
-            const auto inverseM = 1.0 / m;
+        // Peaky material (high crest factor against the fast RMS, or a burst against the slow
+        // RMS) leans the detector towards the peak.
+        const auto crest = min2 (max2 ((absX * inverseM - 1.6) * (1.0 / 5.4), splat (0.0)), splat (1.0));
+        const auto burst = select (rmsSlow * inverseM < 0.12, splat (3.2318842), (m / rmsSlow - 0.9) * (1.0 / 2.3));
+        const auto weight = select (burst < 0.0, splat (0.13), 0.13 + 0.11 * min2 (burst, splat (1.0)));
+        const auto peakShare = 0.44 + crest * weight;
+        const auto channelLevel = max2 (max2 (peakShare * absX + (1.0 - peakShare) * rmsFast, 0.88 * rmsSlow), rmsFast);
+        auto level = maxOf (0.0, channelLevel[0]);
 
-            // Peaky material (high crest factor against the fast RMS, or a burst against the slow
-            // RMS) leans the detector towards the peak.
-            const auto crest = min2 (max2 ((absX * inverseM - 1.6) * (1.0 / 5.4), splat (0.0)), splat (1.0));
-            const auto burst = select (rmsSlow * inverseM < 0.12, splat (3.2318842), (m / rmsSlow - 0.9) * (1.0 / 2.3));
-            const auto weight = select (burst < 0.0, splat (0.13), 0.13 + 0.11 * min2 (burst, splat (1.0)));
-            const auto peakShare = 0.44 + crest * weight;
-            const auto channelLevel =
-                max2 (max2 (peakShare * absX + (1.0 - peakShare) * rmsFast, 0.88 * rmsSlow), rmsFast);
+        if (numChannels > 1)
+            level = maxOf (level, channelLevel[1]);
 
-            d.fastMeanSquare = numChannels > 1 ? fast : Double2 { fast[0], d.fastMeanSquare[1] };
-            d.slowMeanSquare = numChannels > 1 ? slow : Double2 { slow[0], d.slowMeanSquare[1] };
-            level = maxOf (level, channelLevel[0]);
+        return level;
+    }
 
-            if (numChannels > 1)
-                level = maxOf (level, channelLevel[1]);
-        }
-
+    /** The VCA's envelopes of the level, with an optional program-dependent release; returns the
+        detected level. */
+    double advanceVcaEnvelopes (double level, const DetectorSettings& s, bool autoRelease) noexcept
+    {
+        auto& d = vcaDetector;
         const auto releaseCoefficient = autoRelease ? baseRate.ms60 : s.vcaRelease;
         const auto fastCoefficient = choose (level > d.fastEnvelope, s.vcaAttack, releaseCoefficient);
         d.fastEnvelope = fastCoefficient * d.fastEnvelope + (1.0 - fastCoefficient) * level;
