@@ -345,18 +345,20 @@ inline void levelsDb (const double* linear, double* result, int count, double si
     move while a control glides. */
 struct CachedCoefficient
 {
-    double get (double timeMs, double sampleRate) noexcept
+    double get (double timeMs, double sampleRate) noexcept { return forSamples (samplesForMs (timeMs, sampleRate)); }
+
+    double forSamples (double samples) noexcept
     {
-        if (timeMs != lastTimeMs)
+        if (samples != lastSamples)
         {
-            lastTimeMs = timeMs;
-            value = coefficientForMs (timeMs, sampleRate);
+            lastSamples = samples;
+            value = coefficientForSamples (samples);
         }
 
         return value;
     }
 
-    double lastTimeMs = -1.0, value = 1.0;
+    double lastSamples = -1.0, value = 1.0;
 };
 
 /** What the FET gain computer derives from the ratio, kept until the ratio moves. */
@@ -1021,7 +1023,7 @@ struct CompressorRack::Impl
         double fetRatio = 1.0, vcaRatio = 1.0, vcaSlope = 0.0;
         double fetSlope = 0.0, fetKneeWidthDb = 0.0, fetKneeCurvature = 0.0, fetReleaseScale = 1.0; // the FET ratio's terms
         float tubeThresholdDb = 0.0f, tubeRatioTerm = 0.0f;
-        float fetReleaseMs = 0.0f, tubeReleaseMs = 0.0f; // the release controls themselves
+        double fetReleaseSamples = 0.0, tubeReleaseSamples = 0.0; // the release controls (FET's scaled by its ratio) in samples
     };
 
     DetectorSettings detectorSettings (const ControlValues& values) noexcept
@@ -1054,8 +1056,8 @@ struct CompressorRack::Impl
         s.vcaSlope = 1.0 - 1.0 / s.vcaRatio;
         s.tubeThresholdDb = tubeThresholdDb (values.controls[thresholdControl]);
         s.tubeRatioTerm = tubeRatioTerm (tube[ratioControl]);
-        s.fetReleaseMs = fet[releaseControl];
-        s.tubeReleaseMs = tube[releaseControl];
+        s.fetReleaseSamples = samplesForMs (fetReleaseMs * s.fetReleaseScale, detectorRate);
+        s.tubeReleaseSamples = samplesForMs (tubeReleaseMs, detectorRate);
         return s;
     }
 
@@ -1161,7 +1163,6 @@ struct CompressorRack::Impl
     float updateFetReduction (double envelope, double envelopeDb, const DetectorSettings& s) noexcept
     {
         auto& d = fetDetector;
-        const auto release = static_cast<double> (s.fetReleaseMs);
 
         // The FET detector reads 1.6 dB low.
         const auto levelDbValue = envelope > 1.0e-6 && std::isfinite (envelope) ? envelopeDb - 1.6 : -121.6;
@@ -1173,26 +1174,29 @@ struct CompressorRack::Impl
 
         staticReduction = std::clamp (finiteOr (staticReduction, 0.0), 0.0, 30.0);
 
+        // Each step waits on the one before through the reduction and the program memory, so
+        // the sums are arranged to put them last: the one-pole steps as target + c (state -
+        // target), the release as base + base b memory.
         const auto programTarget = std::clamp (staticReduction * (1.0 / 18.0), 0.0, 1.0);
         const auto programCoefficient = d.programMemory < programTarget
                                           ? baseRate.ms70
                                           : s.fetProgramRelease;
-        d.programMemory = programCoefficient * d.programMemory + (1.0 - programCoefficient) * programTarget;
+        d.programMemory = programTarget + programCoefficient * (d.programMemory - programTarget);
 
         double c;
 
         if (d.gainReductionDb >= staticReduction)
         {
             const auto y = std::clamp (d.gainReductionDb * (1.0 / 18.0), 0.0, 1.0);
-            c = d.release.get (release * s.fetReleaseScale * (2.35 - 1.9 * y)
-                                   * (1.0 + 1.65 * d.programMemory * (1.0 - y)), detectorRate);
+            const auto base = s.fetReleaseSamples * (2.35 - 1.9 * y); // at least 0.45 of the set release
+            c = d.release.forSamples (base + base * (1.65 * (1.0 - y)) * d.programMemory);
         }
         else
         {
             c = s.fetAttack;
         }
 
-        d.gainReductionDb = c * d.gainReductionDb + (1.0 - c) * staticReduction;
+        d.gainReductionDb = staticReduction + c * (d.gainReductionDb - staticReduction);
 
         d.programMemory = std::clamp (finiteOr (d.programMemory, 0.0), 0.0, 1.0);
         d.gainReductionDb = std::clamp (finiteOr (d.gainReductionDb, 0.0), 0.0, 30.0);
@@ -1233,27 +1237,28 @@ struct CompressorRack::Impl
 
         const auto staticReduction = static_cast<double> (
             tubeStaticReductionDb (static_cast<float> (levelDbValue), s.tubeThresholdDb, s.tubeRatioTerm, 30.0f));
-        const auto release = static_cast<double> (s.tubeReleaseMs);
 
         const auto programTarget = std::clamp (std::max (d.gainReductionDb, staticReduction) / 16.0, 0.0, 1.0);
         const auto programCoefficient = programTarget > d.programMemory
                                           ? s.tubeProgramAttack
                                           : s.tubeProgramRelease;
-        d.programMemory = programCoefficient * d.programMemory + (1.0 - programCoefficient) * programTarget;
+        d.programMemory = programTarget + programCoefficient * (d.programMemory - programTarget);
 
         double c;
 
+        // Arranged as the FET's, for the same reason.
         if (d.gainReductionDb >= staticReduction)
         {
             const auto y = std::clamp (d.gainReductionDb * (1.0 / 15.0), 0.0, 1.0);
-            c = d.release.get (release * (2.15 - 1.57 * y) * (1.0 + 1.45 * d.programMemory * (1.0 - y)), detectorRate);
+            const auto base = s.tubeReleaseSamples * (2.15 - 1.57 * y); // at least 0.58 of the set release
+            c = d.release.forSamples (base + base * (1.45 * (1.0 - y)) * d.programMemory);
         }
         else
         {
             c = s.tubeAttack;
         }
 
-        d.gainReductionDb = c * d.gainReductionDb + (1.0 - c) * staticReduction;
+        d.gainReductionDb = staticReduction + c * (d.gainReductionDb - staticReduction);
 
         d.programMemory = std::clamp (finiteOr (d.programMemory, 0.0), 0.0, 1.0);
         d.gainReductionDb = std::clamp (finiteOr (d.gainReductionDb, 0.0), 0.0, 30.0);

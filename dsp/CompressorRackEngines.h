@@ -81,28 +81,40 @@ FloatType onePoleCoefficient (FloatType x) noexcept
     return r < FloatType (0) ? FloatType (0) : std::min (r, FloatType (1));
 }
 
-/** Coefficient of a one-pole smoother with a time constant of timeMs (non-finite counts as 1 ms)
-    at sampleRate (Hz): onePoleCoefficient (1 / samples), written in the number of samples so that
-    it costs one division instead of two. */
+/** Coefficient of a one-pole smoother with a time constant of samples (at the rate it runs at):
+    onePoleCoefficient (1 / samples), written in the number of samples so that it costs one
+    division instead of two. 1/6 sample or less gives 0, non-finite gives 1. */
 template <typename FloatType>
-FloatType coefficientForMs (FloatType timeMs, FloatType sampleRate) noexcept
+FloatType coefficientForSamples (FloatType samples) noexcept
 {
-    const auto t = finiteOr (timeMs, FloatType (1));
-    const auto samples = std::max (FloatType (0.001) * t, FloatType (1.0e-6)) * sampleRate;
-
     if (! (samples > FloatType (1) / FloatType (6)))
         return FloatType (0);
 
     if (! std::isfinite (samples))
         return FloatType (1);
 
-    // The [3/3] Pade approximant of e^(-1/samples), numerator and denominator times samples^3.
+    // The [3/3] Pade approximant of e^(-1/samples), numerator and denominator times samples^3,
+    // each as (a s + b) s^2 + (c s + d): the parts run side by side, and a detector whose release
+    // follows its own reduction waits on this every sample.
     const auto s2 = samples * samples;
-    const auto s3 = s2 * samples;
-    const auto numerator = FloatType (120) * s3 - FloatType (60) * s2 + FloatType (12) * samples - FloatType (1);
-    const auto denominator = FloatType (120) * s3 + FloatType (60) * s2 + FloatType (12) * samples + FloatType (1);
+    const auto numerator = (FloatType (120) * samples - FloatType (60)) * s2 + (FloatType (12) * samples - FloatType (1));
+    const auto denominator = (FloatType (120) * samples + FloatType (60)) * s2 + (FloatType (12) * samples + FloatType (1));
     const auto r = numerator / denominator;
     return r < FloatType (0) ? FloatType (0) : std::min (r, FloatType (1));
+}
+
+/** The length in samples of timeMs (non-finite counts as 1 ms) at sampleRate (Hz). */
+template <typename FloatType>
+FloatType samplesForMs (FloatType timeMs, FloatType sampleRate) noexcept
+{
+    return std::max (FloatType (0.001) * finiteOr (timeMs, FloatType (1)), FloatType (1.0e-6)) * sampleRate;
+}
+
+/** Coefficient of a one-pole smoother with a time constant of timeMs at sampleRate (Hz). */
+template <typename FloatType>
+FloatType coefficientForMs (FloatType timeMs, FloatType sampleRate) noexcept
+{
+    return coefficientForSamples (samplesForMs (timeMs, sampleRate));
 }
 
 //==============================================================================
