@@ -249,90 +249,57 @@ inline void sanitiseSamples (const float* source, float* destination, int count)
 /** Two detector values split for their float log2: the exponent and the mantissa folded into
     sqrt(1/2)..sqrt(2), both in double, and which lanes are usable (bit per lane): above 1e-6 and
     finite as a float, where a float is normal. An unusable lane is split as 1.0. */
-struct Log2Parts
-{
-    Double2 exponents, mantissas;
-    int usableLanes = 0;
-};
-
-inline Log2Parts splitForLog2 (const double* values) noexcept
-{
-    Log2Parts parts;
-#if defined(__SSE2__)
-    const auto v = _mm_loadu_pd (values);
-    const auto bits = _mm_castps_si128 (_mm_cvtpd_ps (v)); // the float of each lane, in lanes 0 and 1
-    const auto exponentField = _mm_set1_epi32 (0x7f800000);
-    const auto infiniteOrNaN = _mm_cmpeq_epi32 (_mm_and_si128 (bits, exponentField), exponentField);
-    const auto usable = _mm_andnot_pd (_mm_castsi128_pd (_mm_unpacklo_epi32 (infiniteOrNaN, infiniteOrNaN)),
-                                       _mm_cmpgt_pd (v, _mm_set1_pd (1.0e-6)));
-    const auto usable32 = _mm_shuffle_epi32 (_mm_castpd_si128 (usable), _MM_SHUFFLE (2, 2, 2, 0));
-    const auto chosen = _mm_or_si128 (_mm_and_si128 (usable32, bits),
-                                      _mm_andnot_si128 (usable32, _mm_set1_epi32 (0x3f800000)));
-
-    const auto mantissa = _mm_cvtps_pd (_mm_castsi128_ps (
-        _mm_or_si128 (_mm_and_si128 (chosen, _mm_set1_epi32 (0x007fffff)), _mm_set1_epi32 (0x3f800000))));
-    // Halved above sqrt(2) (exactly), chosen without a branch: the levels fall either side.
-    const auto fold = _mm_cmpgt_pd (mantissa, _mm_set1_pd (1.4142135623730951));
-    const auto exponent = _mm_cvtepi32_pd (_mm_sub_epi32 (_mm_srli_epi32 (chosen, 23), _mm_set1_epi32 (127)));
-
-    parts.exponents = (Double2) _mm_add_pd (exponent, _mm_and_pd (fold, _mm_set1_pd (1.0)));
-    parts.mantissas = (Double2) _mm_mul_pd (mantissa, _mm_or_pd (_mm_and_pd (fold, _mm_set1_pd (0.5)),
-                                                                 _mm_andnot_pd (fold, _mm_set1_pd (1.0))));
-    parts.usableLanes = _mm_movemask_pd (usable);
-#else
-    for (int lane = 0; lane < 2; ++lane)
-    {
-        const auto value = values[lane];
-        const auto x = static_cast<float> (value);
-        const auto usable = value > 1.0e-6 && std::isfinite (x);
-        const auto bits = std::bit_cast<std::uint32_t> (usable ? x : 1.0f);
-        const auto mantissa = static_cast<double> (std::bit_cast<float> ((bits & 0x007fffffu) | 0x3f800000u));
-        const auto fold = mantissa > 1.4142135623730951;
-
-        parts.exponents[lane] = static_cast<double> (static_cast<int> (bits >> 23) - 127 + static_cast<int> (fold));
-        parts.mantissas[lane] = fold ? mantissa * 0.5 : mantissa;
-        parts.usableLanes |= static_cast<int> (usable) << lane;
-    }
-#endif
-    return parts;
-}
-
-/** Each lane rounded to float and back. */
-inline Double2 roundedToFloat (Double2 x) noexcept
-{
-#if defined(__SSE2__)
-    return (Double2) _mm_cvtps_pd (_mm_cvtpd_ps ((__m128d) x));
-#else
-    return Double2 { static_cast<double> (static_cast<float> (x[0])), static_cast<double> (static_cast<float> (x[1])) };
-#endif
-}
-
-/** Levels in dB of count linear detector values (count even): 20 log10 (x) with a floor of
-    -120 dB, or silentDb where x is not above 1e-6 or not finite. The reading is a float log2 (it
-    needs no more precision than that, only the detector states do): the mantissa is folded into
-    sqrt(1/2)..sqrt(2) and its logarithm summed as 2 atanh ((m - 1) / (m + 1)) in double, whose
-    error (below 1e-13) vanishes in the rounding to float. That is the library's log2f within its
-    own rounding error, inline and two lanes per instruction. */
+/** Levels in dB of count linear detector values (count a multiple of 4): 20 log10 (x) with a
+    floor of -120 dB, or silentDb where x is not above 1e-6 or not finite. The reading is a float
+    log2 (it needs no more precision than that, only the detector states do): the mantissa is
+    folded into sqrt(1/2)..sqrt(2) and its logarithm summed as 2 atanh ((m - 1) / (m + 1)) in
+    double, whose error (below 1e-13) vanishes in the rounding to float. That is the library's
+    log2f within its own rounding error, inline and four lanes at a time (one instruction each
+    where the CPU has AVX2, two SSE2 halves elsewhere; the same IEEE operations per lane). */
 inline void levelsDb (const double* linear, double* result, int count, double silentDb) noexcept
 {
-    for (int first = 0; first + 1 < count; first += 2)
+    using Double4 = double __attribute__ ((vector_size (4 * sizeof (double))));
+    using Long4 = std::int64_t __attribute__ ((vector_size (4 * sizeof (std::int64_t))));
+    using Float4 = float __attribute__ ((vector_size (4 * sizeof (float))));
+    using Int4 = std::int32_t __attribute__ ((vector_size (4 * sizeof (std::int32_t))));
+    constexpr Double4 ones { 1.0, 1.0, 1.0, 1.0 }, halves { 0.5, 0.5, 0.5, 0.5 };
+    constexpr Double4 floorDb { -120.0, -120.0, -120.0, -120.0 };
+
+    for (int first = 0; first + 3 < count; first += 4)
     {
-        const auto parts = splitForLog2 (linear + first);
-        const auto t = (parts.mantissas - 1.0) / (parts.mantissas + 1.0);
+        Double4 values;
+        std::memcpy (&values, linear + first, sizeof (values));
+
+        // The float of each value, or 1.0f where the value is not above 1e-6 or its float is
+        // not finite (those lanes are replaced below).
+        const auto bits = (Int4) __builtin_convertvector (values, Float4);
+        const auto infiniteOrNaN = (bits & 0x7f800000) == 0x7f800000;
+        const auto usable = __builtin_convertvector (values > 1.0e-6, Int4) & ~infiniteOrNaN;
+        const auto chosen = (usable & bits) | (~usable & 0x3f800000);
+
+        // Halved above sqrt(2) (exactly), chosen without a branch: the levels fall either side.
+        const auto mantissa = __builtin_convertvector ((Float4) ((chosen & 0x007fffff) | 0x3f800000), Double4);
+        const auto fold = mantissa > 1.4142135623730951;
+        const auto exponents = __builtin_convertvector ((chosen >> 23) - 127, Double4) + (Double4) (fold & (Long4) ones);
+        const auto mantissas = mantissa * (Double4) ((fold & (Long4) halves) | (~fold & (Long4) ones));
+
+        const auto t = (mantissas - 1.0) / (mantissas + 1.0);
         const auto t2 = t * t;
         const auto t4 = t2 * t2;
         const auto series = (1.0 + t2 * (1.0 / 3.0)) + t4 * ((1.0 / 5.0 + t2 * (1.0 / 7.0))
                           + t4 * ((1.0 / 9.0 + t2 * (1.0 / 11.0)) + t4 * (1.0 / 13.0 + t2 * (1.0 / 15.0))));
         constexpr auto twoOverLn2 = 2.8853900817779268; // 2 / ln (2)
-        const auto log2x = parts.exponents + twoOverLn2 * t * series;
-        const auto db = max2 (6.020599913279624 * roundedToFloat (log2x), splat (-120.0));
+        const auto log2x = exponents + twoOverLn2 * t * series;
+        const auto db = 6.020599913279624 * __builtin_convertvector (__builtin_convertvector (log2x, Float4), Double4);
+        const auto belowFloor = db < -120.0;
+        const auto floored = (Double4) ((belowFloor & (Long4) floorDb) | (~belowFloor & (Long4) db)); // std::max (db, -120)
 
-        for (int lane = 0; lane < 2; ++lane)
+        for (int lane = 0; lane < 4; ++lane)
         {
             const auto value = linear[first + lane];
 
-            if ((parts.usableLanes >> lane) & 1)
-                result[first + lane] = db[lane];
+            if (usable[lane] != 0)
+                result[first + lane] = floored[lane];
             else if (value > 1.0e-6 && std::isfinite (value)) // beyond a float's range
                 result[first + lane] = std::max (6.020599913279624 * static_cast<double> (std::log2 (static_cast<float> (value))), -120.0);
             else
@@ -898,7 +865,7 @@ struct CompressorRack::Impl
             writeControlArrays (values, 0, count);
 
         // The detectors run a chunk at a time, in three passes: each detector's level, sample by
-        // sample; the dB readings of the whole chunk, two samples of one detector per instruction;
+        // sample; the dB readings of the whole chunk, four samples of one detector at a time;
         // each detector's reduction, sample by sample. Every value is worked out exactly as in one
         // loop over everything, and the short passes let the processor overlap one sample's
         // recursions with the next one's independent work.
@@ -945,9 +912,8 @@ struct CompressorRack::Impl
                 chunk.levels[vcaIndex][(size_t) i] = advanceVcaEnvelopes (chunk.vcaChannelLevels[(size_t) i], settings, autoRelease);
             }
 
-            // An odd length leaves the last pair's second lane unused.
-            const auto evenLength = length + (length & 1);
-
+            // A length that is not a multiple of four is padded with silent levels, unused.
+            const auto paddedLength = (length + 3) & ~3;
             const auto vcaReadings = start + length > vcaFirst;
 
             for (auto m = 0; m < numModes; ++m)
@@ -955,8 +921,8 @@ struct CompressorRack::Impl
                 if (m == vcaIndex && ! vcaReadings)
                     continue;
 
-                chunk.levels[(size_t) m][(size_t) length] = 0.0;
-                levelsDb (chunk.levels[(size_t) m].data(), chunk.levelsDb[(size_t) m].data(), evenLength, -120.0);
+                std::fill (chunk.levels[(size_t) m].begin() + length, chunk.levels[(size_t) m].begin() + paddedLength, 0.0);
+                levelsDb (chunk.levels[(size_t) m].data(), chunk.levelsDb[(size_t) m].data(), paddedLength, -120.0);
             }
 
             for (int i = 0; i < length; ++i)
@@ -1064,12 +1030,12 @@ struct CompressorRack::Impl
     static constexpr int detectorChunkLength = 32;
 
     /** One chunk of the detectors' passes: each sample's settings (while controls glide), and each
-        detector's linear level and its reading in dB. One more level than samples pads an odd
-        chunk to whole pairs. */
+        detector's linear level and its reading in dB. Three more levels than samples pad a chunk
+        to whole groups of four. */
     struct DetectorChunk
     {
         std::array<DetectorSettings, detectorChunkLength> settings;
-        std::array<std::array<double, detectorChunkLength + 1>, numModes> levels, levelsDb;
+        std::array<std::array<double, detectorChunkLength + 3>, numModes> levels, levelsDb;
         std::array<Double2, detectorChunkLength> keys, tubeMeanSquares, vcaFastMeanSquares, vcaSlowMeanSquares;
         std::array<double, detectorChunkLength> vcaChannelLevels;
     };
