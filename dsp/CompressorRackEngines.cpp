@@ -96,11 +96,12 @@ inline float fetChannelResistance (float u) noexcept
 }
 
 /** The reciprocal of fetChannelResistance with the resistance held to 620 Ohm..2.2 MOhm, without
-    its division: the divider solves for the conductance anyway. */
+    its division: the divider solves for the conductance anyway. The scale is folded into one
+    product and one sum, as the divider's Newton steps wait on this. */
 inline float fetChannelConductance (float u) noexcept
 {
     constexpr auto lowest = 1.0f / 2.2e6f, highest = 1.0f / 620.0f;
-    return u < 0.0f ? lowest : std::clamp ((1420.0f * drivePower (u) + 0.72f) * (1.0f / 1.6e6f), lowest, highest);
+    return u < 0.0f ? lowest : std::clamp (drivePower (u) * (1420.0f / 1.6e6f) + (0.72f / 1.6e6f), lowest, highest);
 }
 
 inline float sanitiseReduction (float g) noexcept
@@ -326,22 +327,28 @@ struct DividerLanes
     const Floats slowEnvelope { static_cast<float> (cells.s3[0]), static_cast<float> (cells.s3[1]) };
     const auto fast = cells.s1;
 
+    // Each step waits on the one before, and every sample on the memories of the last: the sums
+    // are arranged so that what moves with v comes in last, through as few steps as it can.
+    const auto driveAtRest = (2.45f + 2.14f * ctl - 2.38f + 0.01f * ctl * slowEnvelope + depth * (0.004f * fast))
+                           * (1.0f / 2.45f);
+    const auto driveForV = depth * (0.01f / 2.45f);
+    constexpr auto driveForAbsV = 0.02f / 2.45f;
+
     for (int step = 0; step < 2; ++step)
     {
         const auto absV = lanes::abs (v);
-        const auto drive = (2.45f + 2.14f * ctl - 2.38f + 0.01f * ctl * slowEnvelope
-                            + depth * (0.01f * v + 0.004f * fast) - 0.02f * absV)
-                         * (1.0f / 2.45f);
+        const auto drive = (driveAtRest + v * driveForV) - absV * driveForAbsV;
         Floats channel {};
 
         for (int c = 0; c < numChannels; ++c)
             channel[c] = fetChannelConductance (drive[c]);
 
-        const auto conductance = (1.0f + depth * (0.004f * fast + 0.014f * absV + 0.01f * ctl * v)) * channel;
-        const auto current = v * conductance + v * (1.0f / 47000.0f) + (v - x) * (1.0f / 27000.0f);
-        const auto sigma = lanes::select (v >= 0.0f, lanes::splat (0.014f), lanes::splat (-0.014f));
+        const auto modulation = 1.0f + depth * (0.004f * fast + 0.014f * absV + 0.01f * ctl * v);
+        const auto conductance = modulation * channel;
         // 5.83136316e-5 is 1/47000 + 1/27000.
-        const auto slope = lanes::max (v * depth * conductance * (0.01f * ctl + sigma) + conductance + 5.83136316e-5f,
+        const auto current = conductance * v + (v * 5.83136316e-5f - x * (1.0f / 27000.0f));
+        const auto sigma = lanes::select (v >= 0.0f, lanes::splat (0.014f), lanes::splat (-0.014f));
+        const auto slope = lanes::max (conductance * (v * depth * (0.01f * ctl + sigma) + 1.0f) + 5.83136316e-5f,
                                        lanes::splat (1.0e-7f));
         v -= current / slope;
     }
