@@ -85,11 +85,21 @@ inline ExponentialParts exponentialParts (Doubles y) noexcept
     const auto k = shifted - shift;
     const auto r = (y - k * 0.6931471803691238) - k * 1.9082149292705877e-10; // ln 2 in two parts
 
-    auto series = Doubles { 1.0 / 39916800.0, 1.0 / 39916800.0 };
-
-    for (const auto c : { 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0, 1.0 / 120.0,
-                          1.0 / 24.0, 1.0 / 6.0, 1.0 / 2.0, 1.0 })
-        series = series * r + c;
+    // The series 1 + r/2 + r^2/6 + ... + r^10/11! in pairs and powers of r (Estrin's scheme): its
+    // steps run side by side rather than one after the other, and the callers' own recursions
+    // (the VCA's gains, the drive curve) wait on it.
+    const auto r2 = r * r;
+    const auto r4 = r2 * r2;
+    const auto r8 = r4 * r4;
+    const auto p01 = 1.0 + r * (1.0 / 2.0);
+    const auto p23 = 1.0 / 6.0 + r * (1.0 / 24.0);
+    const auto p45 = 1.0 / 120.0 + r * (1.0 / 720.0);
+    const auto p67 = 1.0 / 5040.0 + r * (1.0 / 40320.0);
+    const auto p89 = 1.0 / 362880.0 + r * (1.0 / 3628800.0);
+    const auto p0123 = p01 + r2 * p23;
+    const auto p4567 = p45 + r2 * p67;
+    const auto p8910 = p89 + r2 * (1.0 / 39916800.0);
+    const auto series = (p0123 + r4 * p4567) + r8 * p8910;
 
     return { (Doubles) (((DoubleBits) shifted - std::bit_cast<std::uint64_t> (shift) + 1023) << 52), series * r };
 }
