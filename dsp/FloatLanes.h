@@ -86,8 +86,8 @@ inline ExponentialParts exponentialParts (Doubles y) noexcept
     const auto r = (y - k * 0.6931471803691238) - k * 1.9082149292705877e-10; // ln 2 in two parts
 
     // The series 1 + r/2 + r^2/6 + ... + r^10/11! in pairs and powers of r (Estrin's scheme): its
-    // steps run side by side rather than one after the other, and the callers' own recursions
-    // (the VCA's gains, the drive curve) wait on it.
+    // steps run side by side rather than one after the other, which shortens the wait in the
+    // short loops that call it (the VCA's gains, the drive and TUBE curves).
     const auto r2 = r * r;
     const auto r4 = r2 * r2;
     const auto r8 = r4 * r4;
