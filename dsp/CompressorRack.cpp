@@ -987,7 +987,7 @@ struct CompressorRack::Impl
         double tubeProgramAttack = 0.0, tubeProgramRelease = 0.0, tubeAttack = 0.0;
         double vcaAttack = 0.0, vcaRelease = 0.0;
         double fetRatio = 1.0, vcaRatio = 1.0, vcaSlope = 0.0;
-        double fetSlope = 0.0, fetKneeWidthDb = 0.0, fetKneeCurvature = 0.0, fetReleaseScale = 1.0; // the FET ratio's terms
+        double fetSlope = 0.0, fetKneeWidthDb = 0.0, fetKneeCurvature = 0.0; // the FET ratio's terms
         float tubeThresholdDb = 0.0f, tubeRatioTerm = 0.0f;
         double fetReleaseSamples = 0.0, tubeReleaseSamples = 0.0; // the release controls (FET's scaled by its ratio) in samples
     };
@@ -1017,12 +1017,11 @@ struct CompressorRack::Impl
         s.fetSlope = fetDetector.ratioTerms.slope;
         s.fetKneeWidthDb = fetDetector.ratioTerms.kneeWidthDb;
         s.fetKneeCurvature = fetDetector.ratioTerms.kneeCurvature;
-        s.fetReleaseScale = fetDetector.ratioTerms.releaseScale;
         s.vcaRatio = std::max (finiteOr (static_cast<double> (vca[ratioControl]), 1.0), 1.0);
         s.vcaSlope = 1.0 - 1.0 / s.vcaRatio;
         s.tubeThresholdDb = tubeThresholdDb (values.controls[thresholdControl]);
         s.tubeRatioTerm = tubeRatioTerm (tube[ratioControl]);
-        s.fetReleaseSamples = samplesForMs (fetReleaseMs * s.fetReleaseScale, detectorRate);
+        s.fetReleaseSamples = samplesForMs (fetReleaseMs * fetDetector.ratioTerms.releaseScale, detectorRate);
         s.tubeReleaseSamples = samplesForMs (tubeReleaseMs, detectorRate);
         return s;
     }
