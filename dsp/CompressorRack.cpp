@@ -246,9 +246,6 @@ inline void sanitiseSamples (const float* source, float* destination, int count)
         destination[j] = sanitiseSample (source[j]);
 }
 
-/** Two detector values split for their float log2: the exponent and the mantissa folded into
-    sqrt(1/2)..sqrt(2), both in double, and which lanes are usable (bit per lane): above 1e-6 and
-    finite as a float, where a float is normal. An unusable lane is split as 1.0. */
 /** Levels in dB of count linear detector values (count a multiple of 4): 20 log10 (x) with a
     floor of -120 dB, or silentDb where x is not above 1e-6 or not finite. The reading is a float
     log2 (it needs no more precision than that, only the detector states do): the mantissa is
@@ -293,6 +290,13 @@ inline void levelsDb (const double* linear, double* result, int count, double si
         const auto db = 6.020599913279624 * __builtin_convertvector (__builtin_convertvector (log2x, Float4), Double4);
         const auto belowFloor = db < -120.0;
         const auto floored = (Double4) ((belowFloor & (Long4) floorDb) | (~belowFloor & (Long4) db)); // std::max (db, -120)
+
+        // Most readings are usable, and then go out four at a time.
+        if ((usable[0] & usable[1] & usable[2] & usable[3]) != 0)
+        {
+            std::memcpy (result + first, &floored, sizeof (floored));
+            continue;
+        }
 
         for (int lane = 0; lane < 4; ++lane)
         {
@@ -624,7 +628,7 @@ struct CompressorRack::Impl
         keyDelay.clear();
         vcaDelay.clear();
 
-        keyLowPass = {};
+        keyLowPass = Double2 {};
         fetDetector = {};
         tubeDetector = {};
         vcaDetector = {};
@@ -1046,11 +1050,15 @@ struct CompressorRack::Impl
         std::array<float*, 2> keyIn {};
     };
 
-    /** The key of sample j of the sub-block, per channel: the input or the sidechain blended by
-        the external-key control, its gain and the optional high-pass; written into the key delay. */
-    std::array<float, 2> runKeyRoad (const KeyRoad& road, const ControlValues& values, const juce::AudioBuffer<float>* sidechain,
-                                     int sidechainSamples, int ch, int offset, int j) noexcept
+    /** The key of sample j of the sub-block, channel c in lane c (lane 1 is 0 for a mono key):
+        the input or the sidechain blended by the external-key control, its gain and the optional
+        high-pass; written into the key delay. Both channels run side by side, each lane through
+        exactly the scalar steps. */
+    lanes::Floats runKeyRoad (const KeyRoad& road, const ControlValues& values, const juce::AudioBuffer<float>* sidechain,
+                              int sidechainSamples, int ch, int offset, int j) noexcept
     {
+        using lanes::Floats;
+
         const auto e = values.controls[externalKeyControl];
         const auto g = values.controls[keyGainControl];
         const auto f = values.controls[keyHighPassFrequencyControl];
@@ -1063,28 +1071,32 @@ struct CompressorRack::Impl
                 onePoleCoefficient (static_cast<double> (static_cast<float> (twoPi) * f / static_cast<float> (sampleRate)));
         }
 
-        std::array<float, 2> key {};
+        // A mono key reads its one channel into both lanes and keeps only the first.
+        const auto second = ch > 1 ? 1 : 0;
+        const Floats x { road.input[0][j], road.input[(size_t) second][j] };
+        auto s = x;
 
-        for (int c = 0; c < ch; ++c)
-        {
-            const auto x = road.input[(size_t) c][j];
-            auto s = x;
+        if (sidechain != nullptr)
+            s = offset + j < sidechainSamples
+                  ? sanitiseSamples (Floats { road.keySource[0][offset + j], road.keySource[(size_t) second][offset + j] })
+                  : Floats {};
 
-            if (sidechain != nullptr)
-                s = offset + j < sidechainSamples ? sanitiseSample (road.keySource[(size_t) c][offset + j]) : 0.0f;
+        const auto k0 = (x + (s - x) * e) * g;
+        const auto k0Wide = Double2 { static_cast<double> (k0[0]), static_cast<double> (k0[1]) };
+        auto lp = keyLowPass + (k0Wide - keyLowPass) * (1.0 - keyHighPassCoefficient);
+        lp = select ((lp - lp) == 0.0, lp, splat (0.0)); // x - x is 0 only for finite x
+        keyLowPass = ch > 1 ? lp : Double2 { lp[0], keyLowPass[1] };
 
-            const auto k0 = (x + (s - x) * e) * g;
-            auto& lp = keyLowPass[(size_t) c];
-            lp += (k0 - lp) * (1.0 - keyHighPassCoefficient);
+        const auto highPassed = k0Wide - static_cast<double> (h) * lp;
+        auto key = sanitiseSamples (Floats { static_cast<float> (highPassed[0]), static_cast<float> (highPassed[1]) });
 
-            if (! std::isfinite (lp))
-                lp = 0.0;
+        // The delays only ever hold sanitised audio, so what comes out needs no second check.
+        road.keyIn[0][j] = key[0];
 
-            key[(size_t) c] = sanitiseSample (static_cast<float> (k0 - h * lp));
-
-            // The delays only ever hold sanitised audio, so what comes out needs no second check.
-            road.keyIn[(size_t) c][j] = key[(size_t) c];
-        }
+        if (ch > 1)
+            road.keyIn[1][j] = key[1];
+        else
+            key[1] = 0.0f;
 
         return key;
     }
@@ -1354,13 +1366,16 @@ struct CompressorRack::Impl
             out[(size_t) c] = buffer.getWritePointer (c, offset);
         }
 
+        // The meter's readings live in locals while the loops run: the audio written there
+        // could alias the members, which would be stored and read back on every sample.
+        auto peakReductionDb = callPeakReductionDb, lastReadingDb = lastReductionDb;
+
         const auto meterSample = [&] (int j, const std::array<float, numModes>& w)
         {
-            const auto reduction =
+            lastReadingDb =
                 (fetReductionDb[j] * w[fetIndex] + tubeReductionDb[j] * w[tubeIndex] + vcaReductionDb[j] * w[vcaIndex])
                 * enabled[j];
-            callPeakReductionDb = std::max (callPeakReductionDb, reduction);
-            lastReductionDb = reduction;
+            peakReductionDb = std::max (peakReductionDb, lastReadingDb);
         };
 
         // The blend before sanitising.
@@ -1382,6 +1397,9 @@ struct CompressorRack::Impl
             for (int j = 0; j < count; ++j)
                 meterSample (j, w);
 
+            callPeakReductionDb = peakReductionDb;
+            lastReductionDb = lastReadingDb;
+
             for (size_t c = 0; c < (size_t) ch; ++c)
             {
                 for (int j = 0; j < count; ++j)
@@ -1401,6 +1419,9 @@ struct CompressorRack::Impl
             for (size_t c = 0; c < (size_t) ch; ++c)
                 out[c][j] = sanitiseSample (blendSample (c, j, w));
         }
+
+        callPeakReductionDb = peakReductionDb;
+        lastReductionDb = lastReadingDb;
     }
 
     //==============================================================================
@@ -1446,7 +1467,7 @@ struct CompressorRack::Impl
     BaseRateCoefficients baseRate;
     double detectorRate = 48000.0;
 
-    std::array<double, 2> keyLowPass {};
+    Double2 keyLowPass {}; // the key high-pass's low-pass state, channel c in lane c
     float lastKeyHighPassHz = -1.0f;
     double keyHighPassCoefficient = 1.0;
     float lastMakeupDb = 0.0f, makeupLinear = 1.0f;

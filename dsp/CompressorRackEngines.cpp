@@ -155,13 +155,6 @@ struct DcBlockerLanes
     float coefficient;
 };
 
-/** sanitiseSample for each lane. */
-Floats sanitiseSamples (Floats x) noexcept
-{
-    return lanes::select (lanes::isFinite (x), lanes::clamp (x, lanes::splat (-audioLimit), lanes::splat (audioLimit)),
-                          Floats {});
-}
-
 } // namespace
 
 float fetDrivePower (float u) noexcept { return drivePower (u); }

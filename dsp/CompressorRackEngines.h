@@ -4,6 +4,7 @@
 // elements, and the FET and TUBE elements themselves. Nothing outside the rack (and its tests)
 // uses this header.
 
+#include "dsp/FloatLanes.h"
 #include "dsp/HalfBandOversampler.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -31,6 +32,13 @@ constexpr float idleGainReductionDb = 1.0e-5f;
 inline float sanitiseSample (float x) noexcept
 {
     return std::isfinite (x) ? std::clamp (x, -audioLimit, audioLimit) : 0.0f;
+}
+
+/** sanitiseSample for each lane. */
+inline lanes::Floats sanitiseSamples (lanes::Floats x) noexcept
+{
+    return lanes::select (lanes::isFinite (x), lanes::clamp (x, lanes::splat (-audioLimit), lanes::splat (audioLimit)),
+                          lanes::Floats {});
 }
 
 template <typename FloatType>
