@@ -400,55 +400,76 @@ void GateExpander::process (float* const* channels, int numChannelsGiven, int nu
     auto level = detector;
     const std::array<float, 2> detectorCoefficients { detectorReleaseCoefficient, detectorAttackCoefficient };
 
-    for (int i = 0; i < numSamples; ++i)
+    // One loop for one or two channels, each with its count fixed so that the per-channel steps
+    // unroll and the samples stay in registers.
+    // Only nextGain moves the envelopes, so whether they rest fully open is asked again only
+    // after it (a member read back on every sample could alias the audio written there).
+    auto fullyOpen = envelopesRestOpen (expander);
+
+    const auto runSamples = [&]<size_t count>() noexcept
     {
-        std::array<float, 2> inputs {};
-        auto peak = 0.0f;
-
-        for (size_t k = 0; k < ioCount; ++k)
+        for (int i = 0; i < numSamples; ++i)
         {
-            const auto x = io[k][i];
-            inputs[k] = std::isfinite (x) ? x : 0.0f;
+            std::array<float, 2> inputs {};
+            auto peak = 0.0f;
 
-            auto key = inputs[k];
+            for (size_t k = 0; k < count; ++k)
+            {
+                const auto x = io[k][i];
+                inputs[k] = std::isfinite (x) ? x : 0.0f;
 
-            if (sidechainHighPassActive)
-                key = sidechainHighPass[filterIndex[k]].process (key);
+                auto key = inputs[k];
 
-            if (sidechainLowPassActive)
-                key = sidechainLowPass[filterIndex[k]].process (key);
+                if (sidechainHighPassActive)
+                    key = sidechainHighPass[filterIndex[k]].process (key);
 
-            // One detector for all channels keeps the stereo image still.
-            peak = std::max (peak, std::abs (key));
+                if (sidechainLowPassActive)
+                    key = sidechainLowPass[filterIndex[k]].process (key);
+
+                // One detector for all channels keeps the stereo image still.
+                peak = std::max (peak, std::abs (key));
+            }
+
+            // Picked by index, not by a branch: with noise the choice flips at random.
+            level += (peak - level) * detectorCoefficients[static_cast<size_t> (peak > level)];
+
+            if (! std::isfinite (level))
+                level = 0.0f;
+
+            // Fully open with the level clearly above, either envelope would leave everything as it
+            // is (the expander re-arms a hold that is already full): only the floor is needed.
+            const auto restsOpen = level >= clearlyAbove && fullyOpen;
+
+            auto gain = restingOpenGain;
+
+            if (! (restsOpen && rampsRest))
+            {
+                detector = level;
+                gain = nextGain (restsOpen, expander, clearlyAbove);
+                fullyOpen = envelopesRestOpen (expander);
+            }
+
+            for (size_t k = 0; k < count; ++k)
+                io[k][i] = inputs[k] * gain;
+
+            smallestGain = std::min (smallestGain, gain);
         }
+    };
 
-        // Picked by index, not by a branch: with noise the choice flips at random.
-        level += (peak - level) * detectorCoefficients[static_cast<size_t> (peak > level)];
-
-        if (! std::isfinite (level))
-            level = 0.0f;
-
-        // Fully open with the level clearly above, either envelope would leave everything as it
-        // is (the expander re-arms a hold that is already full): only the floor is needed.
-        const auto restsOpen = level >= clearlyAbove && state == open && envelope == 1.0f
-                            && (! expander || holdCounter == holdSamples);
-
-        auto gain = restingOpenGain;
-
-        if (! (restsOpen && rampsRest))
-        {
-            detector = level;
-            gain = nextGain (restsOpen, expander, clearlyAbove);
-        }
-
-        for (size_t k = 0; k < ioCount; ++k)
-            io[k][i] = inputs[k] * gain;
-
-        smallestGain = std::min (smallestGain, gain);
-    }
+    if (ioCount == 2)
+        runSamples.template operator()<2>();
+    else if (ioCount == 1)
+        runSamples.template operator()<1>();
+    else
+        runSamples.template operator()<0>();
 
     detector = level;
     gainReductionDb.store (std::max (0.0f, -gainToDb (smallestGain)), std::memory_order_relaxed);
+}
+
+bool GateExpander::envelopesRestOpen (bool expander) const noexcept
+{
+    return state == open && envelope == 1.0f && (! expander || holdCounter == holdSamples);
 }
 
 float GateExpander::gainFor (float floorGain, float opening, float active) noexcept

@@ -126,6 +126,7 @@ private:
     float floorGainForRange (float rangeDb) noexcept;
     static float gainFor (float floorGain, float opening, float active) noexcept;
     float nextGain (bool restsOpen, bool expander, float clearlyAbove) noexcept;
+    bool envelopesRestOpen (bool expander) const noexcept;
     float clearlyAboveLevelFor (float thresholdDb) noexcept;
 
     //==============================================================================
