@@ -32,6 +32,12 @@ namespace
     using Float2 = float __attribute__ ((vector_size (2 * sizeof (float))));
     using Mask2 = decltype (Double2 {} < Double2 {}); // all ones where a comparison holds
 
+    /** A non-finite sample as 0, written so that loops over samples run four at a time. */
+    inline float finiteOrZero (float x) noexcept
+    {
+        return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
+    }
+
     struct SanitisedBand
     {
         float gainDb, frequencyHz, qScale;
@@ -675,26 +681,23 @@ public:
         auto& current = topologies[(size_t) activeTopology];
         auto& incoming = topologies[(size_t) (1 - activeTopology)];
 
-        // Sanitised input into the scratch of each cascade; both channels of a stereo pair
-        // run side by side.
-        const auto stereo = io.count == 2;
-        for (int c = 0; c < io.count; ++c)
-            for (int i = 0; i < length; ++i)
-            {
-                const auto x = io.data[(size_t) c][position + i];
-                dryRun[(size_t) i][c] = std::isfinite (x) ? x : 0.0f;
-            }
-
         const auto currentRuns = current.collectRunning();
         const auto incomingRuns = transitioning && incoming.collectRunning();
 
         // With every section at rest (a flat EQ) both cascades give their input back exactly,
-        // and so does the mix below: the input is the output.
+        // and so does the mix below: the sanitised input is the output.
         if (! currentRuns && ! incomingRuns)
         {
             passRunThrough (io, position, length);
             return;
         }
+
+        // Sanitised input into the scratch of each cascade; both channels of a stereo pair
+        // run side by side.
+        const auto stereo = io.count == 2;
+        for (int c = 0; c < io.count; ++c)
+            for (int i = 0; i < length; ++i)
+                dryRun[(size_t) i][c] = finiteOrZero (io.data[(size_t) c][position + i]);
 
         if (io.count > 0)
         {
@@ -748,7 +751,7 @@ public:
     {
         for (int c = 0; c < io.count; ++c)
             for (int i = 0; i < length; ++i)
-                io.data[(size_t) c][position + i] = dryRun[(size_t) i][c];
+                io.data[(size_t) c][position + i] = finiteOrZero (io.data[(size_t) c][position + i]);
 
         for (int i = 0; i < length; ++i)
         {
