@@ -364,7 +364,8 @@ void SLVX4820AudioProcessor::processChunk (juce::AudioBuffer<float>& main, const
 
 void SLVX4820AudioProcessor::mergeChunkPeaks (const std::array<float, 2>& inputPeak, const std::array<float, 2>& outputPeak) noexcept
 {
-    const auto finiteOrZero = [] (float v) { return std::isfinite (v) ? v : 0.0f; };
+    // Not NaN and not infinite, written so that the loops below run four samples at a time.
+    const auto finiteOrZero = [] (float v) { return std::abs (v) <= std::numeric_limits<float>::max() ? v : 0.0f; };
 
     raiseAtomically (inputPeaks[0], finiteOrZero (inputPeak[0]));
     raiseAtomically (outputPeaks[0], finiteOrZero (outputPeak[0]));
@@ -398,7 +399,8 @@ void SLVX4820AudioProcessor::writeLatencyMatchedDry (const juce::AudioBuffer<flo
         return;
     }
 
-    const auto finiteOrZero = [] (float v) { return std::isfinite (v) ? v : 0.0f; };
+    // Not NaN and not infinite, written so that the loops below run four samples at a time.
+    const auto finiteOrZero = [] (float v) { return std::abs (v) <= std::numeric_limits<float>::max() ? v : 0.0f; };
 
     if (dryDelaySamples == 0)
     {
@@ -418,8 +420,9 @@ void SLVX4820AudioProcessor::writeLatencyMatchedDry (const juce::AudioBuffer<flo
     float* out[2] { dryOut.getWritePointer (0), dryOut.getWritePointer (channels - 1) };
     const auto readOffset = lineLength - dryDelaySamples;
 
-    // In runs over which neither the write nor the read position wraps; within a run each sample
-    // is written, then the one written dryDelaySamples earlier is read, as sample by sample.
+    // In runs over which neither the write nor the read position wraps. The line is one sample
+    // longer than the delay, so every sample read is the oldest one, from before the run: each
+    // run is read out whole, then written.
     for (int i = 0; i < numSamples;)
     {
         const auto readPosition = (dryWritePosition + readOffset) % lineLength;
@@ -429,11 +432,10 @@ void SLVX4820AudioProcessor::writeLatencyMatchedDry (const juce::AudioBuffer<flo
         {
             auto* line = dryDelayLines[(size_t) c].data();
 
+            std::copy_n (line + readPosition, run, out[c] + i);
+
             for (int k = 0; k < run; ++k)
-            {
                 line[dryWritePosition + k] = finiteOrZero (in[c][i + k]);
-                out[c][i + k] = line[readPosition + k];
-            }
         }
 
         i += run;
