@@ -39,17 +39,17 @@ inline Floats select (Mask mask, Floats a, Floats b) noexcept
 
 inline Floats abs (Floats x) noexcept { return (Floats) ((Mask) x & std::numeric_limits<std::int32_t>::max()); }
 
-/** std::max (a, b) per lane: a unless a < b. */
-inline Floats max (Floats a, Floats b) noexcept { return select (a < b, b, a); }
+/** std::max (a, b) per lane: a unless a < b. Written as the comparison and choice themselves,
+    which compilers turn into one maxps (b, a), exactly this, NaN included. */
+inline Floats max (Floats a, Floats b) noexcept { return a < b ? b : a; }
 
-/** std::min (a, b) per lane: a unless b < a. */
-inline Floats min (Floats a, Floats b) noexcept { return select (b < a, b, a); }
+/** std::min (a, b) per lane: a unless b < a (one minps (b, a)). */
+inline Floats min (Floats a, Floats b) noexcept { return b < a ? b : a; }
 
-/** std::clamp (x, low, high) per lane. */
-inline Floats clamp (Floats x, Floats low, Floats high) noexcept
-{
-    return select (x < low, low, select (high < x, high, x));
-}
+/** std::clamp (x, low, high) per lane, low at most high as std::clamp asks. Then x below low is
+    below high too, so taking the min with high first and the max with low after gives the same
+    lane, NaN included, in two instructions. */
+inline Floats clamp (Floats x, Floats low, Floats high) noexcept { return max (min (x, high), low); }
 
 /** Lanes that hold a finite value (false for infinities and NaN). */
 inline Mask isFinite (Floats x) noexcept { return abs (x) <= splat (std::numeric_limits<float>::max()); }
