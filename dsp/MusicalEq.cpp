@@ -1,6 +1,7 @@
 #include "dsp/MusicalEq.h"
 
 #include "dsp/CpuDispatch.h"
+#include "dsp/FiniteOrZero.h"
 #include "dsp/MusicalEqDesign.h"
 #include "dsp/MusicalEqDesigner.h"
 
@@ -31,12 +32,6 @@ namespace
     using Double2 = double __attribute__ ((vector_size (2 * sizeof (double))));
     using Float2 = float __attribute__ ((vector_size (2 * sizeof (float))));
     using Mask2 = decltype (Double2 {} < Double2 {}); // all ones where a comparison holds
-
-    /** A non-finite sample as 0, written so that loops over samples run four at a time. */
-    inline float finiteOrZero (float x) noexcept
-    {
-        return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
-    }
 
     struct SanitisedBand
     {

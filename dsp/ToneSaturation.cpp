@@ -1,6 +1,7 @@
 #include "dsp/ToneSaturation.h"
 
 #include "dsp/CpuDispatch.h"
+#include "dsp/FiniteOrZero.h"
 #include "dsp/FloatLanes.h"
 #include "dsp/HalfBandOversampler.h"
 #include "dsp/NearlyEqual.h"
@@ -37,8 +38,6 @@ constexpr double pivotOmega = 4398.22971502571; // 2 pi 700 Hz
 constexpr float maxDriveGain = 15.8489332f;     // 10^(24/20)
 constexpr float driveSkew = 0.7066951f;         // puts 9 dB at mid travel
 
-float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
-
 /** Recursive states are cleared when they blow up, and flushed when they become denormal-small. */
 float sanitiseState (float x) noexcept
 {
@@ -50,7 +49,7 @@ float sanitiseState (float x) noexcept
 /** 0 for a non-finite sample, else the sample limited to the stage's ±8 ceiling. */
 float boundToCeiling (float x) noexcept
 {
-    return std::isfinite (x) ? std::clamp (x, -outputCeiling, outputCeiling) : 0.0f;
+    return std::clamp (finiteOrZero (x), -outputCeiling, outputCeiling);
 }
 
 // The same two rules for lanes.

@@ -1,10 +1,13 @@
 #include "plugin/PluginProcessor.h"
 
+#include "dsp/FiniteOrZero.h"
 #include "dsp/NearlyEqual.h"
 #include "plugin/Parameters.h"
 
 #include <cmath>
 #include <limits>
+
+using slvx4820::dsp::finiteOrZero;
 
 using slvx4820::readBool;
 using slvx4820::readChoice;
@@ -317,9 +320,8 @@ void SLVX4820AudioProcessor::processChunk (juce::AudioBuffer<float>& main, const
 
     // Non-finite becomes 0: one range test (NaN fails it), written as a choice so that the loops
     // below vectorise.
-    const auto finiteOrZero = [] (float x) { return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f; };
 
-    const auto outputSample = [finiteOrZero] (float processed, float dry, float trim, float mix)
+    const auto outputSample = [] (float processed, float dry, float trim, float mix)
     {
         const auto wet = finiteOrZero (processed * trim);
 
@@ -364,8 +366,6 @@ void SLVX4820AudioProcessor::processChunk (juce::AudioBuffer<float>& main, const
 
 void SLVX4820AudioProcessor::mergeChunkPeaks (const std::array<float, 2>& inputPeak, const std::array<float, 2>& outputPeak) noexcept
 {
-    // Not NaN and not infinite, written so that the loops below run four samples at a time.
-    const auto finiteOrZero = [] (float v) { return std::abs (v) <= std::numeric_limits<float>::max() ? v : 0.0f; };
 
     raiseAtomically (inputPeaks[0], finiteOrZero (inputPeak[0]));
     raiseAtomically (outputPeaks[0], finiteOrZero (outputPeak[0]));
@@ -399,8 +399,6 @@ void SLVX4820AudioProcessor::writeLatencyMatchedDry (const juce::AudioBuffer<flo
         return;
     }
 
-    // Not NaN and not infinite, written so that the loops below run four samples at a time.
-    const auto finiteOrZero = [] (float v) { return std::abs (v) <= std::numeric_limits<float>::max() ? v : 0.0f; };
 
     if (dryDelaySamples == 0)
     {
