@@ -244,12 +244,21 @@ juce::dsp::AudioBlock<float> OversampledStage::upsample (const juce::AudioBuffer
 
 void OversampledStage::fillControl (const float* gainReductionDb, int numSamples, int numOversampled) noexcept
 {
+    // The base sample of oversampled sample n is n * numSamples / numOversampled rounded down,
+    // stepped along in integers: a float ratio rounds n * numSamples once it passes 2^24 and can
+    // land on the sample before, and a division per sample costs more than the rest of the loop.
+    auto k = 0, remainder = 0;
+
     for (int n = 0; n < numOversampled; ++n)
     {
-        // The base sample is picked in integers: a float ratio rounds n * numSamples once it
-        // passes 2^24 and can land on the sample before.
-        const auto k = static_cast<int> (static_cast<std::int64_t> (n) * numSamples / numOversampled);
         const auto g = finiteOr (gainReductionDb[std::clamp (k, 0, numSamples - 1)], 0.0f);
+        remainder += numSamples;
+
+        while (remainder >= numOversampled)
+        {
+            remainder -= numOversampled;
+            ++k;
+        }
 
         control[(size_t) n] = controlRing[(size_t) ringPosition];
         controlRing[(size_t) ringPosition] = std::clamp (g, 0.0f, largestGainReductionDb);
