@@ -1129,7 +1129,7 @@ struct CompressorRack::Impl
     {
         auto& d = fetDetector;
         const auto envelopeCoefficient = choose (d.envelope < level, s.fetEnvelopeAttack, s.fetEnvelopeRelease);
-        d.envelope = envelopeCoefficient * d.envelope + (1.0 - envelopeCoefficient) * level;
+        d.envelope = level + envelopeCoefficient * (d.envelope - level);
         const auto measured = d.envelope;
         d.envelope = std::max (finiteOr (d.envelope, 0.0), 0.0);
         return measured;
@@ -1284,10 +1284,10 @@ struct CompressorRack::Impl
         auto& d = vcaDetector;
         const auto releaseCoefficient = autoRelease ? baseRate.ms60 : s.vcaRelease;
         const auto fastCoefficient = choose (level > d.fastEnvelope, s.vcaAttack, releaseCoefficient);
-        d.fastEnvelope = fastCoefficient * d.fastEnvelope + (1.0 - fastCoefficient) * level;
+        d.fastEnvelope = level + fastCoefficient * (d.fastEnvelope - level);
 
         const auto slowCoefficient = choose (level > d.slowEnvelope, baseRate.ms250, baseRate.ms1200);
-        d.slowEnvelope = slowCoefficient * d.slowEnvelope + (1.0 - slowCoefficient) * level;
+        d.slowEnvelope = level + slowCoefficient * (d.slowEnvelope - level);
 
         const auto detected = autoRelease ? std::max (0.94 * d.slowEnvelope, d.fastEnvelope) : d.fastEnvelope;
         d.fastEnvelope = std::max (finiteOr (d.fastEnvelope, 0.0), 0.0);
