@@ -400,12 +400,12 @@ void GateExpander::process (float* const* channels, int numChannelsGiven, int nu
     auto level = detector;
     const std::array<float, 2> detectorCoefficients { detectorReleaseCoefficient, detectorAttackCoefficient };
 
-    // One loop for one or two channels, each with its count fixed so that the per-channel steps
-    // unroll and the samples stay in registers.
     // Only nextGain moves the envelopes, so whether they rest fully open is asked again only
     // after it (a member read back on every sample could alias the audio written there).
     auto fullyOpen = envelopesRestOpen (expander);
 
+    // One loop for one or two channels, each with its count fixed so that the per-channel steps
+    // unroll and the samples stay in registers.
     const auto runSamples = [&]<size_t count>() noexcept
     {
         for (int i = 0; i < numSamples; ++i)

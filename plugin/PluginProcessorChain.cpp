@@ -318,9 +318,6 @@ void SLVX4820AudioProcessor::processChunk (juce::AudioBuffer<float>& main, const
 
     snapSmoothersOnNextBlock = false;
 
-    // Non-finite becomes 0: one range test (NaN fails it), written as a choice so that the loops
-    // below vectorise.
-
     const auto outputSample = [] (float processed, float dry, float trim, float mix)
     {
         const auto wet = finiteOrZero (processed * trim);
@@ -366,7 +363,6 @@ void SLVX4820AudioProcessor::processChunk (juce::AudioBuffer<float>& main, const
 
 void SLVX4820AudioProcessor::mergeChunkPeaks (const std::array<float, 2>& inputPeak, const std::array<float, 2>& outputPeak) noexcept
 {
-
     raiseAtomically (inputPeaks[0], finiteOrZero (inputPeak[0]));
     raiseAtomically (outputPeaks[0], finiteOrZero (outputPeak[0]));
     raiseAtomically (inputPeaks[1], finiteOrZero (inputPeak[1]));
