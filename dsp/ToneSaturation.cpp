@@ -369,20 +369,29 @@ private:
             auto* dry = dryBuffer.getWritePointer (c);
             const auto* samples = input[c];
 
-            for (int j = 0, position = dryWritePosition; j < fromLine; ++j)
+            // The line is read and written in runs up to where it wraps, so each run is a
+            // plain loop.
+            for (int j = 0, position = dryWritePosition + 1 == lineLength ? 0 : dryWritePosition + 1; j < fromLine;)
             {
-                position = position + 1 == lineLength ? 0 : position + 1;
-                dry[j] = line[position];
+                const auto run = std::min (fromLine - j, lineLength - position);
+                std::copy_n (line + position, run, dry + j);
+                j += run;
+                position = position + run == lineLength ? 0 : position + run;
             }
 
             for (int j = latency; j < numSamples; ++j)
                 dry[j] = finiteOrZero (samples[j - latency]);
 
             for (int j = firstKept, position = (int) ((dryWritePosition + (long long) firstKept) % lineLength);
-                 j < numSamples; ++j)
+                 j < numSamples;)
             {
-                line[position] = finiteOrZero (samples[j]);
-                position = position + 1 == lineLength ? 0 : position + 1;
+                const auto run = std::min (numSamples - j, lineLength - position);
+
+                for (int k = 0; k < run; ++k)
+                    line[position + k] = finiteOrZero (samples[j + k]);
+
+                j += run;
+                position = position + run == lineLength ? 0 : position + run;
             }
         }
 
