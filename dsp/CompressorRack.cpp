@@ -198,6 +198,35 @@ inline Double2 usableMeanSquare (Double2 x) noexcept
 #endif
 }
 
+/** Lanes that hold a finite value. */
+inline Mask2 isFinite2 (Double2 x) noexcept { return abs2 (x) <= std::numeric_limits<double>::max(); }
+
+/** std::clamp (x, 0, high) of a finite x, else 0, lane by lane (finiteOr (x, 0) clamped). The
+    finiteness test runs beside the clamp rather than before it: a detector waits on this. */
+inline Double2 usableWithin (Double2 x, double high) noexcept
+{
+    return select (isFinite2 (x), min2 (max2 (x, splat (0.0)), splat (high)), splat (0.0));
+}
+
+/** coefficientForSamples (samples) in the lanes where releasing holds, else attack. Every choice
+    is made from what is known before the division (a quotient below 0 is a numerator below 0,
+    as the denominator is positive for samples above 1/6), so only one pick waits on it. */
+inline Double2 releaseOrAttackCoefficients (Double2 samples, Mask2 releasing, Double2 attack) noexcept
+{
+    const auto s2 = samples * samples;
+    const auto numerator = (120.0 * samples - 60.0) * s2 + (12.0 * samples - 1.0);
+    const auto denominator = (120.0 * samples + 60.0) * s2 + (12.0 * samples + 1.0);
+
+    // Samples of 1/6 or less (NaN too) give 0, infinite samples 1.
+    const auto aboveSixth = samples > 1.0 / 6.0;
+    const auto finite = isFinite2 (samples);
+    const auto quotientUsed = releasing & aboveSixth & finite & ~(numerator < 0.0);
+    const auto releaseOtherwise = (Double2) (aboveSixth & ~finite & (Mask2) splat (1.0));
+    const auto otherwise = select (releasing, releaseOtherwise, attack);
+
+    return select (quotientUsed, min2 (numerator / denominator, splat (1.0)), otherwise);
+}
+
 /** decibelsToGainLimited (-reduction) of two reductions in dB (lanes 0 and 1). */
 inline lanes::Floats gainsForReductions (float first, float second) noexcept
 {
@@ -544,18 +573,22 @@ struct CompressorRack::Impl
     // a dB short of its target once each step falls below the state's precision.
     struct FetDetector
     {
-        double envelope = 0.0, programMemory = 0.0, gainReductionDb = 0.0;
+        double envelope = 0.0;
         CachedCoefficient envelopeAttack, envelopeRelease, programRelease, attack;
-        CachedCoefficient release; // rests while the reduction and program memory do
         FetRatioTerms ratioTerms;
     };
 
     struct TubeDetector
     {
         Double2 meanSquare {}; // per key channel
-        double programMemory = 0.0, gainReductionDb = 0.0;
         CachedCoefficient programAttack, programRelease, attack;
-        CachedCoefficient release; // rests while the reduction and program memory do
+    };
+
+    /** The smoothed reductions of FET (lane 0) and TUBE (lane 1) and their program memories:
+        the two releases have one shape with their own constants, so they step side by side. */
+    struct SmoothedReductions
+    {
+        Double2 programMemory {}, gainReductionDb {};
     };
 
     struct VcaDetector
@@ -631,6 +664,7 @@ struct CompressorRack::Impl
         keyLowPass = Double2 {};
         fetDetector = {};
         tubeDetector = {};
+        smoothedReductions = {};
         vcaDetector = {};
         lastKeyHighPassHz = -1.0f;
         lastMakeupDb = 0.0f;
@@ -934,10 +968,13 @@ struct CompressorRack::Impl
                 const auto& settings = steady ? steadySettings : chunk.settings[(size_t) i];
                 const auto j = static_cast<size_t> (start + i);
 
-                controlArrays[fetReduction][j] = updateFetReduction (chunk.levels[fetIndex][(size_t) i], chunk.levelsDb[fetIndex][(size_t) i],
-                                                                     settings);
-                controlArrays[tubeReduction][j] = updateTubeReduction (chunk.levels[tubeIndex][(size_t) i], chunk.levelsDb[tubeIndex][(size_t) i],
-                                                                       settings);
+                const auto staticReduction = Double2 {
+                    fetStaticReduction (chunk.levels[fetIndex][(size_t) i], chunk.levelsDb[fetIndex][(size_t) i], settings),
+                    tubeStaticReduction (chunk.levels[tubeIndex][(size_t) i], chunk.levelsDb[tubeIndex][(size_t) i], settings)
+                };
+                const auto smoothed = smoothReductions (staticReduction, settings);
+                controlArrays[fetReduction][j] = static_cast<float> (smoothed[0]);
+                controlArrays[tubeReduction][j] = static_cast<float> (smoothed[1]);
 
                 if (static_cast<int> (j) >= vcaFirst)
                     controlArrays[vcaReduction][j] = updateVcaReduction (chunk.levelsDb[vcaIndex][(size_t) i], settings);
@@ -987,13 +1024,14 @@ struct CompressorRack::Impl
     struct DetectorSettings
     {
         double thresholdDb = 0.0;
-        double fetEnvelopeAttack = 0.0, fetEnvelopeRelease = 0.0, fetProgramRelease = 0.0, fetAttack = 0.0;
-        double tubeProgramAttack = 0.0, tubeProgramRelease = 0.0, tubeAttack = 0.0;
+        double fetEnvelopeAttack = 0.0, fetEnvelopeRelease = 0.0;
         double vcaAttack = 0.0, vcaRelease = 0.0;
         double fetRatio = 1.0, vcaRatio = 1.0, vcaSlope = 0.0;
         double fetSlope = 0.0, fetKneeWidthDb = 0.0, fetKneeCurvature = 0.0; // the FET ratio's terms
         float tubeThresholdDb = 0.0f, tubeRatioTerm = 0.0f;
-        double fetReleaseSamples = 0.0, tubeReleaseSamples = 0.0; // the release controls (FET's scaled by its ratio) in samples
+        // FET in lane 0, TUBE in lane 1: the program memories' coefficients, the reductions'
+        // attack coefficients and the release controls (FET's scaled by its ratio) in samples.
+        Double2 programAttack {}, programRelease {}, attack {}, releaseSamples {};
     };
 
     DetectorSettings detectorSettings (const ControlValues& values) noexcept
@@ -1009,11 +1047,12 @@ struct CompressorRack::Impl
         s.thresholdDb = usableThresholdDb (values.controls[thresholdControl]);
         s.fetEnvelopeAttack = fetDetector.envelopeAttack.get (std::max (0.42 * fetAttackMs, 0.01), detectorRate);
         s.fetEnvelopeRelease = fetDetector.envelopeRelease.get (std::max (0.48 * fetReleaseMs, 12.0), detectorRate);
-        s.fetProgramRelease = fetDetector.programRelease.get (3.0 * fetReleaseMs + 160.0, detectorRate);
-        s.fetAttack = fetDetector.attack.get (fetAttackMs, detectorRate);
-        s.tubeProgramAttack = tubeDetector.programAttack.get (std::max (0.35 * tubeReleaseMs, 40.0), detectorRate);
-        s.tubeProgramRelease = tubeDetector.programRelease.get (3.2 * tubeReleaseMs, detectorRate);
-        s.tubeAttack = tubeDetector.attack.get (static_cast<double> (tube[attackControl]), detectorRate);
+        s.programAttack = Double2 { baseRate.ms70,
+                                    tubeDetector.programAttack.get (std::max (0.35 * tubeReleaseMs, 40.0), detectorRate) };
+        s.programRelease = Double2 { fetDetector.programRelease.get (3.0 * fetReleaseMs + 160.0, detectorRate),
+                                     tubeDetector.programRelease.get (3.2 * tubeReleaseMs, detectorRate) };
+        s.attack = Double2 { fetDetector.attack.get (fetAttackMs, detectorRate),
+                             tubeDetector.attack.get (static_cast<double> (tube[attackControl]), detectorRate) };
         s.vcaAttack = vcaDetector.attack.get (static_cast<double> (vca[attackControl]), detectorRate);
         s.vcaRelease = vcaDetector.release.get (static_cast<double> (vca[releaseControl]), detectorRate);
         s.fetRatio = std::max (finiteOr (static_cast<double> (fet[ratioControl]), 1.0), 1.0);
@@ -1025,8 +1064,8 @@ struct CompressorRack::Impl
         s.vcaSlope = 1.0 - 1.0 / s.vcaRatio;
         s.tubeThresholdDb = tubeThresholdDb (values.controls[thresholdControl]);
         s.tubeRatioTerm = tubeRatioTerm (tube[ratioControl]);
-        s.fetReleaseSamples = samplesForMs (fetReleaseMs * fetDetector.ratioTerms.releaseScale, detectorRate);
-        s.tubeReleaseSamples = samplesForMs (tubeReleaseMs, detectorRate);
+        s.releaseSamples = Double2 { samplesForMs (fetReleaseMs * fetDetector.ratioTerms.releaseScale, detectorRate),
+                                     samplesForMs (tubeReleaseMs, detectorRate) };
         return s;
     }
 
@@ -1135,12 +1174,10 @@ struct CompressorRack::Impl
         return measured;
     }
 
-    /** FET, second half: the peak detector's program-dependent release; returns the smoothed
-        reduction in dB. envelopeDb is levelsDb of the envelope. */
-    float updateFetReduction (double envelope, double envelopeDb, const DetectorSettings& s) noexcept
+    /** FET, second half: the static reduction of the peak envelope in dB. envelopeDb is
+        levelsDb of the envelope. */
+    static double fetStaticReduction (double envelope, double envelopeDb, const DetectorSettings& s) noexcept
     {
-        auto& d = fetDetector;
-
         // The FET detector reads 1.6 dB low.
         const auto levelDbValue = envelope > 1.0e-6 && std::isfinite (envelope) ? envelopeDb - 1.6 : -121.6;
         auto staticReduction = 0.0;
@@ -1149,35 +1186,7 @@ struct CompressorRack::Impl
             staticReduction =
                 s.fetSlope * kneeDb (levelDbValue - s.thresholdDb, s.fetKneeWidthDb, s.fetKneeCurvature);
 
-        staticReduction = std::clamp (finiteOr (staticReduction, 0.0), 0.0, 30.0);
-
-        // Each step waits on the one before through the reduction and the program memory, so
-        // the sums are arranged to put them last: the one-pole steps as target + c (state -
-        // target), the release as base + base b memory.
-        const auto programTarget = std::clamp (staticReduction * (1.0 / 18.0), 0.0, 1.0);
-        const auto programCoefficient = d.programMemory < programTarget
-                                          ? baseRate.ms70
-                                          : s.fetProgramRelease;
-        d.programMemory = programTarget + programCoefficient * (d.programMemory - programTarget);
-
-        double c;
-
-        if (d.gainReductionDb >= staticReduction)
-        {
-            const auto y = std::clamp (d.gainReductionDb * (1.0 / 18.0), 0.0, 1.0);
-            const auto base = s.fetReleaseSamples * (2.35 - 1.9 * y); // at least 0.45 of the set release
-            c = d.release.forSamples (base + base * (1.65 * (1.0 - y)) * d.programMemory);
-        }
-        else
-        {
-            c = s.fetAttack;
-        }
-
-        d.gainReductionDb = staticReduction + c * (d.gainReductionDb - staticReduction);
-
-        d.programMemory = std::clamp (finiteOr (d.programMemory, 0.0), 0.0, 1.0);
-        d.gainReductionDb = std::clamp (finiteOr (d.gainReductionDb, 0.0), 0.0, 30.0);
-        return static_cast<float> (d.gainReductionDb);
+        return std::clamp (finiteOr (staticReduction, 0.0), 0.0, 30.0);
     }
 
     /** TUBE, first half: the mean square of each key channel (both at once; a mono key leaves the
@@ -1203,43 +1212,46 @@ struct CompressorRack::Impl
         return highest;
     }
 
-    /** TUBE, second half: the program-dependent ratio and release; returns the smoothed reduction
-        in dB. highestDb is levelsDb of the measured level. */
-    float updateTubeReduction (double highest, double highestDb, const DetectorSettings& s) noexcept
+    /** TUBE, second half: the static reduction of the measured level in dB, with its
+        program-dependent ratio. highestDb is levelsDb of the level. */
+    static double tubeStaticReduction (double highest, double highestDb, const DetectorSettings& s) noexcept
     {
-        auto& d = tubeDetector;
-
         // The TUBE detector reads 2.4 dB high.
         const auto levelDbValue = highest > 1.0e-6 && std::isfinite (highest) ? highestDb + 2.4 : -117.6;
 
-        const auto staticReduction = static_cast<double> (
+        return static_cast<double> (
             tubeStaticReductionDb (static_cast<float> (levelDbValue), s.tubeThresholdDb, s.tubeRatioTerm, 30.0f));
+    }
 
-        const auto programTarget = std::clamp (std::max (d.gainReductionDb, staticReduction) / 16.0, 0.0, 1.0);
-        const auto programCoefficient = programTarget > d.programMemory
-                                          ? s.tubeProgramAttack
-                                          : s.tubeProgramRelease;
-        d.programMemory = programTarget + programCoefficient * (d.programMemory - programTarget);
+    /** FET and TUBE, last step: the program-dependent releases of both reductions, FET in lane 0
+        and TUBE in lane 1 of the static reductions; returns the smoothed reductions in dB. Each
+        lane goes through exactly its character's steps; what differs between them is a
+        constant, except what the TUBE's program memory follows: the larger of its smoothed and
+        static reduction, where the FET's follows its static reduction alone. */
+    Double2 smoothReductions (Double2 staticReduction, const DetectorSettings& s) noexcept
+    {
+        auto& d = smoothedReductions;
+        const auto one = splat (1.0);
 
-        double c;
+        // Each step waits on the one before through the reduction and the program memory, so
+        // the sums are arranged to put them last: the one-pole steps as target + c (state -
+        // target), the release as base + base b memory. Smoothed and static reductions are
+        // never below 0, so the shares taken of them need no lower limit.
+        const auto tubeFollows = max2 (d.gainReductionDb, staticReduction);
+        const auto followed = Double2 { staticReduction[0], tubeFollows[1] };
+        const auto programTarget = min2 (followed * Double2 { 1.0 / 18.0, 1.0 / 16.0 }, one);
+        const auto programCoefficient = select (d.programMemory < programTarget, s.programAttack, s.programRelease);
+        const auto programMemory = programTarget + programCoefficient * (d.programMemory - programTarget);
 
-        // Arranged as the FET's, for the same reason.
-        if (d.gainReductionDb >= staticReduction)
-        {
-            const auto y = std::clamp (d.gainReductionDb * (1.0 / 15.0), 0.0, 1.0);
-            const auto base = s.tubeReleaseSamples * (2.15 - 1.57 * y); // at least 0.58 of the set release
-            c = d.release.forSamples (base + base * (1.45 * (1.0 - y)) * d.programMemory);
-        }
-        else
-        {
-            c = s.tubeAttack;
-        }
-
-        d.gainReductionDb = staticReduction + c * (d.gainReductionDb - staticReduction);
-
-        d.programMemory = std::clamp (finiteOr (d.programMemory, 0.0), 0.0, 1.0);
-        d.gainReductionDb = std::clamp (finiteOr (d.gainReductionDb, 0.0), 0.0, 30.0);
-        return static_cast<float> (d.gainReductionDb);
+        // The release slows with the reduction itself and with the program memory: at least
+        // 0.45 (FET) and 0.58 (TUBE) of the set release.
+        const auto y = min2 (d.gainReductionDb * Double2 { 1.0 / 18.0, 1.0 / 15.0 }, one);
+        const auto base = s.releaseSamples * (Double2 { 2.35, 2.15 } - Double2 { 1.9, 1.57 } * y);
+        const auto releaseSamples = base + base * (Double2 { 1.65, 1.45 } * (1.0 - y)) * programMemory;
+        const auto c = releaseOrAttackCoefficients (releaseSamples, d.gainReductionDb >= staticReduction, s.attack);
+        d.gainReductionDb = usableWithin (staticReduction + c * (d.gainReductionDb - staticReduction), 30.0);
+        d.programMemory = usableWithin (programMemory, 1.0);
+        return d.gainReductionDb;
     }
 
     /** VCA, first half: the fast and slow mean squares of each key channel (both at once; a mono
@@ -1474,6 +1486,7 @@ struct CompressorRack::Impl
 
     FetDetector fetDetector;
     TubeDetector tubeDetector;
+    SmoothedReductions smoothedReductions;
     VcaDetector vcaDetector;
     DetectorChunk detectorChunk; // scratch of the detectors' passes, written before it is read
 
