@@ -140,16 +140,8 @@ using Mask2 = decltype (Double2 {} < Double2 {}); // all ones where a comparison
 
 inline Double2 splat (double x) noexcept { return Double2 { x, x }; }
 
-/** Lane by lane: mask ? a : b. */
-inline Double2 select (Mask2 mask, Double2 a, Double2 b) noexcept
-{
-#if defined(__SSE2__)
-    const auto m = (__m128d) mask;
-    return (Double2) _mm_or_pd (_mm_and_pd (m, (__m128d) a), _mm_andnot_pd (m, (__m128d) b));
-#else
-    return (Double2) ((mask & (Mask2) a) | (~mask & (Mask2) b));
-#endif
-}
+/** Lane by lane: mask ? a : b (one blend where the CPU has one, three logic steps elsewhere). */
+inline Double2 select (Mask2 mask, Double2 a, Double2 b) noexcept { return mask ? a : b; }
 
 /** std::max lane by lane (b when a < b, else a); maxpd (b, a) is exactly that. */
 inline Double2 max2 (Double2 a, Double2 b) noexcept
