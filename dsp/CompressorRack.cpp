@@ -867,7 +867,7 @@ struct CompressorRack::Impl
 
     /** The key road, the delayed dry and key signals, the three detectors and the per-sample
         control arrays (the VCA reduction from vcaFirst on). */
-    SLVX4820_AVX2_CLONES
+    SLVX4820_AVX2_FMA_CLONES
     void runControlPath (const juce::AudioBuffer<float>* sidechain, bool autoRelease, int ch, int offset,
                          int count, int vcaFirst) noexcept
     {

@@ -421,7 +421,7 @@ void FetEngine::reset() noexcept
         cell.reset();
 }
 
-SLVX4820_AVX2_CLONES
+SLVX4820_AVX2_FMA_CLONES
 void FetEngine::process (const juce::AudioBuffer<float>& input, int activeChannels, const float* gainReductionDb,
                          juce::AudioBuffer<float>& output, int numSamples) noexcept
 {
@@ -487,7 +487,7 @@ void TubeEngine::reset() noexcept
         blocker.reset();
 }
 
-SLVX4820_AVX2_CLONES
+SLVX4820_AVX2_FMA_CLONES
 void TubeEngine::process (const juce::AudioBuffer<float>& input, int activeChannels, const float* gainReductionDb,
                           juce::AudioBuffer<float>& output, int numSamples) noexcept
 {

@@ -648,7 +648,7 @@ private:
         return boundToCeiling (clean + dcY);
     }
 
-    SLVX4820_AVX2_CLONES
+    SLVX4820_AVX2_FMA_CLONES
     void runDriveRoad (juce::dsp::AudioBlock<float> block, int numChannels) noexcept
     {
         const auto numOversampled = (int) block.getNumSamples();
