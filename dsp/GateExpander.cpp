@@ -398,7 +398,7 @@ void GateExpander::process (float* const* channels, int numChannelsGiven, int nu
     // The detector and its coefficients live in locals: the audio written below could alias
     // float members, which would make the compiler reload them after every write.
     auto level = detector;
-    const std::array<float, 2> detectorCoefficients { detectorReleaseCoefficient, detectorAttackCoefficient };
+    const auto detectorAttack = detectorAttackCoefficient, detectorRelease = detectorReleaseCoefficient;
 
     // Only nextGain moves the envelopes, so whether they rest fully open is asked again only
     // after it (a member read back on every sample could alias the audio written there).
@@ -430,8 +430,8 @@ void GateExpander::process (float* const* channels, int numChannelsGiven, int nu
                 peak = std::max (peak, std::abs (key));
             }
 
-            // Picked by index, not by a branch: with noise the choice flips at random.
-            level += (peak - level) * detectorCoefficients[static_cast<size_t> (peak > level)];
+            // Picked by a comparison mask, not by a branch: with noise the choice flips at random.
+            level += (peak - level) * (peak > level ? detectorAttack : detectorRelease);
 
             if (! std::isfinite (level))
                 level = 0.0f;
