@@ -32,12 +32,12 @@ constexpr float silentWeight = 1.0e-4f;
 /** An engine is worth running while its share of the output is above this. */
 constexpr float audibleWeight = 1.0e-5f;
 
-/** a where the condition holds, else b, picked by index rather than by a branch: the attack or
-    release choices follow the signal from sample to sample, which no branch predictor guesses. */
+/** a where the condition holds, else b, picked by a comparison mask rather than by a branch: the
+    attack or release choices follow the signal from sample to sample, which no branch predictor
+    guesses. */
 inline double choose (bool condition, double a, double b) noexcept
 {
-    const std::array<double, 2> options { b, a };
-    return options[static_cast<size_t> (condition)];
+    return condition ? a : b;
 }
 
 /** A soft knee of width kneeWidthDb around 0 dB of overshoot; curvature is 0.5 / kneeWidthDb
