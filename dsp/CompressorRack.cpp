@@ -219,14 +219,16 @@ inline Double2 releaseOrAttackCoefficients (Double2 samples, Mask2 releasing, Do
     return select (quotientUsed, min2 (numerator / denominator, splat (1.0)), otherwise);
 }
 
-/** decibelsToGainLimited (-reduction) of two reductions in dB (lanes 0 and 1). */
-inline lanes::Floats gainsForReductions (float first, float second) noexcept
+/** decibelsToGainLimited (-reduction) of four reductions in dB: the exponential of each lane in
+    double, rounded to float, as expOfFirstTwo works out two. */
+inline lanes::Floats gainsForReductions (lanes::Floats reductions) noexcept
 {
     using lanes::Floats;
-    const auto reductions = Floats { first, second, 0.0f, 0.0f };
     const auto db = lanes::clamp (lanes::select (lanes::isFinite (reductions), -reductions, Floats {}),
                                   lanes::splat (-120.0f), lanes::splat (36.0f));
-    return lanes::select (db == 0.0f, lanes::splat (1.0f), lanes::expOfFirstTwo (db * 0.115129255f));
+    const auto parts = lanes::exponentialParts (__builtin_convertvector (db * 0.115129255f, lanes::Doubles4));
+    const auto gains = __builtin_convertvector (parts.powerOfTwo * (1.0 + parts.rest), Floats);
+    return lanes::select (db == 0.0f, lanes::splat (1.0f), gains);
 }
 
 /** std::max without a branch (maxsd (b, a) is exactly std::max (a, b)): which channel is the
@@ -1316,6 +1318,7 @@ struct CompressorRack::Impl
     //==============================================================================
     /** The VCA character: a clean gain at the base rate, delayed to the rack's latency; samples
         first .. count - 1 of the sub-block. */
+    SLVX4820_AVX2_FMA_CLONES
     void runVcaPath (int ch, int first, int count) noexcept
     {
         const auto* reduction = controlArrays[vcaReduction].data();
@@ -1329,13 +1332,20 @@ struct CompressorRack::Impl
         }
 
         // The reduction moves from sample to sample while the VCA works, so its gains are worked
-        // out two at a time.
-        for (int j = first; j < count; j += 2)
+        // out four at a time (the last group padded with no reduction, unused).
+        for (int j = first; j < count; j += 4)
         {
-            const auto pairLength = std::min (2, count - j);
-            const auto gains = gainsForReductions (reduction[j], reduction[j + pairLength - 1]);
+            const auto groupLength = std::min (4, count - j);
+            auto reductions = lanes::Floats {};
 
-            for (int k = 0; k < pairLength; ++k)
+            if (groupLength == 4)
+                reductions = lanes::load (reduction + j);
+            else
+                std::copy_n (reduction + j, groupLength, &reductions[0]);
+
+            const auto gains = gainsForReductions (reductions);
+
+            for (int k = 0; k < groupLength; ++k)
                 for (int c = 0; c < ch; ++c)
                     output[(size_t) c][j + k] = input[(size_t) c][j + k] * gains[k];
         }

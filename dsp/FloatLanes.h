@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <type_traits>
 
 namespace slvx4820::dsp::lanes
 {
@@ -63,6 +64,11 @@ using Doubles = double __attribute__ ((vector_size (16)));
 using DoubleBits = std::uint64_t __attribute__ ((vector_size (16)));
 using DoubleMask = std::int64_t __attribute__ ((vector_size (16))); // as comparisons of Doubles give
 
+/** Four doubles side by side, where a step is worth working on four values at once (one
+    instruction each where the CPU has AVX, two SSE2 halves elsewhere). */
+using Doubles4 = double __attribute__ ((vector_size (32)));
+using DoubleBits4 = std::uint64_t __attribute__ ((vector_size (32)));
+
 /** mask ? a : b, lane by lane. */
 inline Doubles select (DoubleMask mask, Doubles a, Doubles b) noexcept
 {
@@ -71,14 +77,19 @@ inline Doubles select (DoubleMask mask, Doubles a, Doubles b) noexcept
 
 /** e^y = powerOfTwo (1 + rest), lane by lane, for |y| below 700: y = k ln 2 + r with |r| <= ln 2 / 2,
     powerOfTwo = 2^k exactly and rest = expm1 (r) from its series to r^11 (remainder below 1e-14
-    of it). Kept apart so that expm1 (y) = powerOfTwo rest + powerOfTwo - 1 loses nothing near 0. */
+    of it). Kept apart so that expm1 (y) = powerOfTwo rest + powerOfTwo - 1 loses nothing near 0.
+    For Doubles, or for any other vector of doubles (four where a caller has that many). */
+template <typename DoubleVector>
 struct ExponentialParts
 {
-    Doubles powerOfTwo, rest;
+    DoubleVector powerOfTwo, rest;
 };
 
-inline ExponentialParts exponentialParts (Doubles y) noexcept
+template <typename DoubleVector>
+inline ExponentialParts<DoubleVector> exponentialParts (DoubleVector y) noexcept
 {
+    using Bits = std::conditional_t<sizeof (DoubleVector) == sizeof (DoubleBits), DoubleBits, DoubleBits4>;
+
     // Adding 1.5 2^52 rounds y / ln 2 to a whole k and leaves k in the low bits.
     constexpr auto shift = 0x1.8p52;
     const auto shifted = y * 1.4426950408889634 + shift;
@@ -101,7 +112,7 @@ inline ExponentialParts exponentialParts (Doubles y) noexcept
     const auto p8910 = p89 + r2 * (1.0 / 39916800.0);
     const auto series = (p0123 + r4 * p4567) + r8 * p8910;
 
-    return { (Doubles) (((DoubleBits) shifted - std::bit_cast<std::uint64_t> (shift) + 1023) << 52), series * r };
+    return { (DoubleVector) (((Bits) shifted - std::bit_cast<std::uint64_t> (shift) + 1023) << 52), series * r };
 }
 
 /** Lanes 0 and 1 of x as doubles. */
