@@ -1336,14 +1336,12 @@ struct CompressorRack::Impl
         for (int j = first; j < count; j += 4)
         {
             const auto groupLength = std::min (4, count - j);
-            auto reductions = lanes::Floats {};
+            std::array<float, 4> padded {};
 
-            if (groupLength == 4)
-                reductions = lanes::load (reduction + j);
-            else
-                std::copy_n (reduction + j, groupLength, &reductions[0]);
+            if (groupLength < 4)
+                std::copy_n (reduction + j, groupLength, padded.data());
 
-            const auto gains = gainsForReductions (reductions);
+            const auto gains = gainsForReductions (lanes::load (groupLength == 4 ? reduction + j : padded.data()));
 
             for (int k = 0; k < groupLength; ++k)
                 for (int c = 0; c < ch; ++c)
