@@ -86,7 +86,7 @@ struct ExponentialParts
 };
 
 template <typename DoubleVector>
-inline ExponentialParts<DoubleVector> exponentialParts (const DoubleVector& y) noexcept
+inline ExponentialParts<DoubleVector> exponentialParts (DoubleVector y) noexcept
 {
     using Bits = std::conditional_t<sizeof (DoubleVector) == sizeof (DoubleBits), DoubleBits, DoubleBits4>;
 
