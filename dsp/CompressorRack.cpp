@@ -132,6 +132,37 @@ inline float tubeStaticReductionDb (float levelDb, float threshold, float ratioT
     return std::isfinite (result) ? std::clamp (result, 0.0f, std::max (limitDb, 0.0f)) : 0.0f;
 }
 
+/** tubeStaticReductionDb of four levels at once (limit 30 dB), each lane through the steps of the
+    scalar form (bit for bit where no multiply-adds are fused) and picked without branches:
+    levels near the threshold cross the knee's edges at random, and the two divisions go four at
+    a time. */
+inline lanes::Floats tubeStaticReductionsDb (lanes::Floats levelDb, lanes::Floats threshold, lanes::Floats ratioTerm) noexcept
+{
+    using lanes::Floats;
+    using lanes::Doubles4;
+    const auto zero = Floats {};
+
+    // kneeDb (levelDb - threshold, 6, 1/12) in double.
+    const auto difference = __builtin_convertvector (levelDb - threshold, Doubles4);
+    const auto shifted = difference + 3.0;
+    const auto withinOrAbove = difference >= 3.0 ? difference : shifted * shifted * (0.5 / 6.0);
+    const auto overshoot = __builtin_convertvector (difference <= -3.0 ? Doubles4 {} : withinOrAbove, Floats);
+
+    // onePoleCoefficient (e) of e = overshoot / 9 (0 where that is not finite or below 0).
+    auto e = overshoot * (1.0f / 9.0f);
+    e = lanes::isFinite (e) & ~(e < 0.0f) ? e : zero;
+    const auto e2 = e * e;
+    const auto e3 = e2 * e;
+    const auto numerator = 120.0f - 60.0f * e + 12.0f * e2 - e3;
+    const auto denominator = lanes::max (120.0f + 60.0f * e + 12.0f * e2 + e3, lanes::splat (1.0e-6f));
+    const auto r = numerator / denominator;
+    const auto p = e >= 6.0f ? zero : (r < 0.0f ? zero : lanes::min (r, lanes::splat (1.0f)));
+
+    const auto result = overshoot * (1.0f - 1.0f / (1.0f + ratioTerm * (1.0f - p)));
+    const auto usable = lanes::isFinite (result) ? lanes::clamp (result, zero, lanes::splat (30.0f)) : zero;
+    return ((levelDb <= -119.0f) | (overshoot == 0.0f)) ? zero : usable;
+}
+
 //==============================================================================
 // The two key channels side by side, with the same IEEE double arithmetic per lane as one
 // channel alone (GCC and Clang vector extensions; SSE2 on every x86-64).
@@ -968,6 +999,11 @@ struct CompressorRack::Impl
                 levelsDb (chunk.levels[(size_t) m].data(), chunk.levelsDb[(size_t) m].data(), paddedLength, -120.0);
             }
 
+            // The TUBE static curve depends on nothing but each sample's reading and settings,
+            // so it goes four samples at a time as well.
+            for (int i = 0; i < paddedLength; i += 4)
+                tubeStaticReductions (chunk, i, length, steady ? &steadySettings : nullptr);
+
             for (int i = 0; i < length; ++i)
             {
                 const auto& settings = steady ? steadySettings : chunk.settings[(size_t) i];
@@ -975,7 +1011,7 @@ struct CompressorRack::Impl
 
                 const auto staticReduction = Double2 {
                     fetStaticReduction (chunk.levels[fetIndex][(size_t) i], chunk.levelsDb[fetIndex][(size_t) i], settings),
-                    tubeStaticReduction (chunk.levels[tubeIndex][(size_t) i], chunk.levelsDb[tubeIndex][(size_t) i], settings)
+                    static_cast<double> (chunk.tubeStaticReductions[(size_t) i])
                 };
                 const auto smoothed = smoothReductions (staticReduction, settings);
                 controlArrays[fetReduction][j] = static_cast<float> (smoothed[0]);
@@ -1083,6 +1119,7 @@ struct CompressorRack::Impl
     {
         std::array<DetectorSettings, detectorChunkLength> settings;
         std::array<std::array<double, detectorChunkLength + 3>, numModes> levels, levelsDb;
+        std::array<float, detectorChunkLength + 3> tubeStaticReductions;
         std::array<Double2, detectorChunkLength> keys, tubeMeanSquares, vcaFastMeanSquares, vcaSlowMeanSquares;
         std::array<double, detectorChunkLength> vcaChannelLevels;
     };
@@ -1217,15 +1254,26 @@ struct CompressorRack::Impl
         return highest;
     }
 
-    /** TUBE, second half: the static reduction of the measured level in dB, with its
-        program-dependent ratio. highestDb is levelsDb of the level. */
-    static double tubeStaticReduction (double highest, double highestDb, const DetectorSettings& s) noexcept
+    /** TUBE, second half: the static reductions in dB, with their program-dependent ratio, of
+        samples first .. first + 3 of a chunk of the given length (samples past it are padding
+        and take the last sample's settings). settings is null where each sample has its own. */
+    static void tubeStaticReductions (DetectorChunk& chunk, int first, int length, const DetectorSettings* settings) noexcept
     {
-        // The TUBE detector reads 2.4 dB high.
-        const auto levelDbValue = highest > 1.0e-6 && std::isfinite (highest) ? highestDb + 2.4 : -117.6;
+        lanes::Floats levelsDbValue, thresholds, ratioTerms;
 
-        return static_cast<double> (
-            tubeStaticReductionDb (static_cast<float> (levelDbValue), s.tubeThresholdDb, s.tubeRatioTerm, 30.0f));
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto n = (size_t) (first + k);
+            const auto highest = chunk.levels[tubeIndex][n];
+            const auto& s = settings != nullptr ? *settings : chunk.settings[(size_t) std::min (first + k, length - 1)];
+
+            // The TUBE detector reads 2.4 dB high.
+            levelsDbValue[k] = static_cast<float> (highest > 1.0e-6 && std::isfinite (highest) ? chunk.levelsDb[tubeIndex][n] + 2.4 : -117.6);
+            thresholds[k] = s.tubeThresholdDb;
+            ratioTerms[k] = s.tubeRatioTerm;
+        }
+
+        lanes::store (chunk.tubeStaticReductions.data() + first, tubeStaticReductionsDb (levelsDbValue, thresholds, ratioTerms));
     }
 
     /** FET and TUBE, last step: the program-dependent releases of both reductions, FET in lane 0
