@@ -250,13 +250,6 @@ inline Double2 releaseOrAttackCoefficients (Double2 samples, Mask2 releasing, Do
     return select (quotientUsed, min2 (numerator / denominator, splat (1.0)), otherwise);
 }
 
-// Clang warns that a four-double vector passed by value has another calling convention with
-// AVX than without; the exponential is inlined here, so no call crosses that boundary.
-#if defined(__clang__)
- #pragma clang diagnostic push
- #pragma clang diagnostic ignored "-Wpsabi"
-#endif
-
 /** decibelsToGainLimited (-reduction) of four reductions in dB: the exponential of each lane in
     double, rounded to float, as expOfFirstTwo works out two. */
 inline lanes::Floats gainsForReductions (lanes::Floats reductions) noexcept
@@ -268,10 +261,6 @@ inline lanes::Floats gainsForReductions (lanes::Floats reductions) noexcept
     const auto gains = __builtin_convertvector (parts.powerOfTwo * (1.0 + parts.rest), Floats);
     return lanes::select (db == 0.0f, lanes::splat (1.0f), gains);
 }
-
-#if defined(__clang__)
- #pragma clang diagnostic pop
-#endif
 
 /** std::max without a branch (maxsd (b, a) is exactly std::max (a, b)): which channel is the
     louder one changes at random from sample to sample. */

@@ -75,6 +75,13 @@ inline Doubles select (DoubleMask mask, Doubles a, Doubles b) noexcept
     return (Doubles) (((DoubleMask) a & mask) | ((DoubleMask) b & ~mask));
 }
 
+// The helpers below also take and give four doubles (Doubles4). They are always inlined, so no
+// call passes such a vector between code built with AVX and code built without it, and the
+// compilers' note that the two pass it differently does not apply (Clang gives it where a whole
+// file ends, so the signal library turns it off there).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 /** e^y = powerOfTwo (1 + rest), lane by lane, for |y| below 700: y = k ln 2 + r with |r| <= ln 2 / 2,
     powerOfTwo = 2^k exactly and rest = expm1 (r) from its series to r^11 (remainder below 1e-14
     of it). Kept apart so that expm1 (y) = powerOfTwo rest + powerOfTwo - 1 loses nothing near 0.
@@ -86,7 +93,7 @@ struct ExponentialParts
 };
 
 template <typename DoubleVector>
-inline ExponentialParts<DoubleVector> exponentialParts (DoubleVector y) noexcept
+[[gnu::always_inline]] inline ExponentialParts<DoubleVector> exponentialParts (DoubleVector y) noexcept
 {
     using Bits = std::conditional_t<sizeof (DoubleVector) == sizeof (DoubleBits), DoubleBits, DoubleBits4>;
 
@@ -126,22 +133,34 @@ inline Floats withFirstTwoRounded (Floats x, Doubles d) noexcept
     return x;
 }
 
-/** tanh of lanes 0 and 1 in double, each rounded to float (lanes 2 and 3 pass through): the
-    drive's curve, which the library evaluates one value per call at about the cost of the rest of
-    the curve. With t = |x| (at most 10, where tanh rounds to 1 in float), tanh t = e / (e + 2) with
-    e = expm1 (2t). The result is tanh correctly rounded to float (the library's tanhf can be two
-    steps off); NaN stays NaN. */
-inline Floats tanhOfFirstTwo (Floats x) noexcept
+/** tanh of each lane in double, for Doubles or Doubles4: with t = |x| (at most 10, where tanh rounds
+    to 1 in float), tanh t = e / (e + 2) with e = expm1 (2t), and the sign of x. */
+template <typename DoubleVector>
+[[gnu::always_inline]] inline DoubleVector tanhInDouble (DoubleVector input) noexcept
 {
-    const auto input = firstTwoAsDoubles (x);
-    const auto magnitude = (Doubles) ((DoubleBits) input & std::numeric_limits<std::int64_t>::max());
-    const auto t = (Doubles) (((DoubleBits) magnitude & (DoubleBits) (magnitude <= 10.0))
-                              | ((DoubleBits) Doubles { 10.0, 10.0 } & (DoubleBits) (magnitude > 10.0)));
+    using Bits = std::conditional_t<sizeof (DoubleVector) == sizeof (DoubleBits), DoubleBits, DoubleBits4>;
+    const auto magnitude = (DoubleVector) ((Bits) input & std::numeric_limits<std::int64_t>::max());
+    const auto t = (DoubleVector) (((Bits) magnitude & (Bits) (magnitude <= 10.0))
+                                   | ((Bits) (DoubleVector {} + 10.0) & (Bits) (magnitude > 10.0)));
     const auto parts = exponentialParts (t + t);
     const auto e = parts.powerOfTwo * parts.rest + (parts.powerOfTwo - 1.0);
     const auto result = e / (e + 2.0);
-    const auto signedResult = (Doubles) ((DoubleBits) result | ((DoubleBits) input & std::bit_cast<std::uint64_t> (-0.0)));
-    return select (x == x, withFirstTwoRounded (x, signedResult), x);
+    return (DoubleVector) ((Bits) result | ((Bits) input & std::bit_cast<std::uint64_t> (-0.0)));
+}
+
+/** tanh of lanes 0 and 1 in double, each rounded to float (lanes 2 and 3 pass through): the
+    drive's curve, which the library evaluates one value per call at about the cost of the rest of
+    the curve. The result is tanh correctly rounded to float (the library's tanhf can be two steps
+    off); NaN stays NaN. */
+inline Floats tanhOfFirstTwo (Floats x) noexcept
+{
+    return select (x == x, withFirstTwoRounded (x, tanhInDouble (firstTwoAsDoubles (x))), x);
+}
+
+/** tanhOfFirstTwo for all four lanes: one step each where the CPU has AVX. */
+inline Floats tanhOfFour (Floats x) noexcept
+{
+    return select (x == x, __builtin_convertvector (tanhInDouble (__builtin_convertvector (x, Doubles4)), Floats), x);
 }
 
 /** e^x of lanes 0 and 1 (|x| below 700) in double, each rounded to float; lanes 2 and 3 pass
@@ -152,5 +171,7 @@ inline Floats expOfFirstTwo (Floats x) noexcept
     const auto parts = exponentialParts (firstTwoAsDoubles (x));
     return withFirstTwoRounded (x, parts.powerOfTwo * (1.0 + parts.rest));
 }
+
+#pragma GCC diagnostic pop
 
 } // namespace slvx4820::dsp::lanes

@@ -586,8 +586,19 @@ private:
         if (k.compensation == 0.0f)
             return;
 
-        // A single channel's second lane holds that channel again: worked out, never used.
-        for (int n = 0; n < count; ++n)
+        // A single channel's second lane holds that channel again: worked out, never used. Two
+        // samples' channels go through one four-lane tanh.
+        auto n = 0;
+
+        for (; n + 2 <= count; n += 2)
+        {
+            const auto first = block.a[(size_t) n], second = block.a[(size_t) n + 1];
+            const auto curves = lanes::tanhOfFour (Floats { first[0], first[1], second[0], second[1] });
+            block.curve[(size_t) n] = Floats { curves[0], curves[1], first[2], first[3] };
+            block.curve[(size_t) n + 1] = Floats { curves[2], curves[3], second[2], second[3] };
+        }
+
+        for (; n < count; ++n)
             block.curve[(size_t) n] = lanes::tanhOfFirstTwo (block.a[(size_t) n]);
     }
 
