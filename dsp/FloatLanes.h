@@ -78,6 +78,10 @@ inline Doubles select (DoubleMask mask, Doubles a, Doubles b) noexcept
     return (Doubles) (((DoubleMask) a & mask) | ((DoubleMask) b & ~mask));
 }
 
+// No call passes four doubles here (see Doubles4): the compilers' note on that is off.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 /** e^y = powerOfTwo (1 + rest), lane by lane, for |y| below 700: y = k ln 2 + r with |r| <= ln 2 / 2,
     powerOfTwo = 2^k exactly and rest = expm1 (r) from its series to r^11 (remainder below 1e-14
     of it). Kept apart so that expm1 (y) = powerOfTwo rest + powerOfTwo - 1 loses nothing near 0.
@@ -167,5 +171,7 @@ inline Floats expOfFirstTwo (Floats x) noexcept
     const auto parts = exponentialParts (firstTwoAsDoubles (x));
     return withFirstTwoRounded (x, parts.powerOfTwo * (1.0 + parts.rest));
 }
+
+#pragma GCC diagnostic pop
 
 } // namespace slvx4820::dsp::lanes
