@@ -67,8 +67,8 @@ using DoubleMask = std::int64_t __attribute__ ((vector_size (16))); // as compar
 /** Four doubles side by side, where a step is worth working on four values at once (one
     instruction each where the CPU has AVX, two SSE2 halves elsewhere). The helpers that take or
     give them are always inlined: none passes one between code built with AVX and code built
-    without it, where the two would pass it differently (the signal library turns off the
-    compilers' note about that). */
+    without it, where the two would pass it differently (the signal library and what links it
+    turn off the compilers' note about that). */
 using Doubles4 = double __attribute__ ((vector_size (32)));
 using DoubleBits4 = std::uint64_t __attribute__ ((vector_size (32)));
 
@@ -77,10 +77,6 @@ inline Doubles select (DoubleMask mask, Doubles a, Doubles b) noexcept
 {
     return (Doubles) (((DoubleMask) a & mask) | ((DoubleMask) b & ~mask));
 }
-
-// No call passes four doubles here (see Doubles4): the compilers' note on that is off.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 /** e^y = powerOfTwo (1 + rest), lane by lane, for |y| below 700: y = k ln 2 + r with |r| <= ln 2 / 2,
     powerOfTwo = 2^k exactly and rest = expm1 (r) from its series to r^11 (remainder below 1e-14
@@ -171,7 +167,5 @@ inline Floats expOfFirstTwo (Floats x) noexcept
     const auto parts = exponentialParts (firstTwoAsDoubles (x));
     return withFirstTwoRounded (x, parts.powerOfTwo * (1.0 + parts.rest));
 }
-
-#pragma GCC diagnostic pop
 
 } // namespace slvx4820::dsp::lanes

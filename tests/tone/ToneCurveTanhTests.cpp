@@ -1,5 +1,5 @@
-// The drive curve's tanh, worked out two lanes at a time: every value must be tanh correctly
-// rounded to float, with the signs, infinities and NaN of the library's tanhf.
+// The drive curve's tanh, worked out two or four lanes at a time: every value must be tanh
+// correctly rounded to float, with the signs, infinities and NaN of the library's tanhf.
 
 #include "dsp/FloatLanes.h"
 
@@ -31,9 +31,16 @@ TEST (ToneCurveTanh, IsCorrectlyRoundedAcrossTheRange)
             const auto a = std::ldexp (mantissa (generator), exponent);
             const auto b = -std::ldexp (mantissa (generator), exponent);
             const auto result = lanes::tanhOfFirstTwo (lanes::Floats { a, b, 0.0f, 0.0f });
+            const auto four = lanes::tanhOfFour (lanes::Floats { b, a, -a, -b });
 
             ASSERT_EQ (std::bit_cast<std::uint32_t> (result[0]), std::bit_cast<std::uint32_t> (correctlyRounded (a))) << a;
             ASSERT_EQ (std::bit_cast<std::uint32_t> (result[1]), std::bit_cast<std::uint32_t> (correctlyRounded (b))) << b;
+
+            // Each of the four lanes is its own value's tanh.
+            const float expected[] { correctlyRounded (b), correctlyRounded (a), correctlyRounded (-a), correctlyRounded (-b) };
+
+            for (int lane = 0; lane < 4; ++lane)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (four[lane]), std::bit_cast<std::uint32_t> (expected[lane])) << a << " " << b;
         }
     }
 }
@@ -54,11 +61,21 @@ TEST (ToneCurveTanh, EdgeValuesMatchTheLibrary)
         // The other two lanes pass through untouched.
         EXPECT_EQ (result[2], 5.0f);
         EXPECT_EQ (result[3], -7.0f);
+
+        const auto four = lanes::tanhOfFour (lanes::Floats { 0.25f, x, -x, x });
+
+        EXPECT_EQ (four[0], correctlyRounded (0.25f));
+        EXPECT_EQ (std::bit_cast<std::uint32_t> (four[1]), std::bit_cast<std::uint32_t> (std::tanh (x))) << x;
+        EXPECT_EQ (std::bit_cast<std::uint32_t> (four[2]), std::bit_cast<std::uint32_t> (std::tanh (-x))) << x;
     }
 
     const auto nan = lanes::tanhOfFirstTwo (lanes::Floats { std::numeric_limits<float>::quiet_NaN(), 0.5f, 0.0f, 0.0f });
     EXPECT_TRUE (std::isnan (nan[0]));
     EXPECT_EQ (nan[1], correctlyRounded (0.5f));
+
+    const auto nanFour = lanes::tanhOfFour (lanes::Floats { 0.5f, 0.0f, 0.0f, std::numeric_limits<float>::quiet_NaN() });
+    EXPECT_TRUE (std::isnan (nanFour[3]));
+    EXPECT_EQ (nanFour[0], correctlyRounded (0.5f));
 }
 
 } // namespace
