@@ -928,9 +928,10 @@ struct CompressorRack::Impl
             writeControlArrays (values, 0, count);
 
         // The detectors run a chunk at a time, in three passes: each detector's level, sample by
-        // sample; the dB readings of the whole chunk, four samples of one detector at a time;
-        // each detector's reduction, sample by sample. Every value is worked out exactly as in one
-        // loop over everything, and the short passes let the processor overlap one sample's
+        // sample; the dB readings of the whole chunk, four samples of one detector at a time, and
+        // the TUBE static curve four samples at a time; each detector's reduction, sample by
+        // sample. Every value is worked out as in one loop over everything (bit for bit where no
+        // multiply-adds are fused), and the short passes let the processor overlap one sample's
         // recursions with the next one's independent work.
         auto& chunk = detectorChunk;
 
@@ -1101,9 +1102,9 @@ struct CompressorRack::Impl
 
     static constexpr int detectorChunkLength = 32;
 
-    /** One chunk of the detectors' passes: each sample's settings (while controls glide), and each
-        detector's linear level and its reading in dB. Three more levels than samples pad a chunk
-        to whole groups of four. */
+    /** One chunk of the detectors' passes: each sample's settings (while controls glide), each
+        detector's linear level and its reading in dB, and the TUBE static reductions. Three more
+        entries than samples pad a chunk to whole groups of four. */
     struct DetectorChunk
     {
         std::array<DetectorSettings, detectorChunkLength> settings;
