@@ -221,14 +221,11 @@ inline Double2 usableMeanSquare (Double2 x) noexcept
 #endif
 }
 
-/** Lanes that hold a finite value. */
-inline Mask2 isFinite2 (Double2 x) noexcept { return abs2 (x) <= std::numeric_limits<double>::max(); }
-
 /** std::clamp (x, 0, high) of a finite x, else 0, lane by lane (finiteOr (x, 0) clamped). The
     finiteness test runs beside the clamp rather than before it: a detector waits on this. */
 inline Double2 usableWithin (Double2 x, double high) noexcept
 {
-    return select (isFinite2 (x), min2 (max2 (x, splat (0.0)), splat (high)), splat (0.0));
+    return select (lanes::isFinite (x), min2 (max2 (x, splat (0.0)), splat (high)), splat (0.0));
 }
 
 /** coefficientForSamples (samples) in the lanes where releasing holds, else attack. Every choice
@@ -242,7 +239,7 @@ inline Double2 releaseOrAttackCoefficients (Double2 samples, Mask2 releasing, Do
 
     // Samples of 1/6 or less (NaN too) give 0, infinite samples 1.
     const auto aboveSixth = samples > 1.0 / 6.0;
-    const auto finite = isFinite2 (samples);
+    const auto finite = lanes::isFinite (samples);
     const auto quotientUsed = releasing & aboveSixth & finite & ~(numerator < 0.0);
     const auto releaseOtherwise = (Double2) (aboveSixth & ~finite & (Mask2) splat (1.0));
     const auto otherwise = select (releasing, releaseOtherwise, attack);
@@ -1155,7 +1152,7 @@ struct CompressorRack::Impl
         const auto k0 = (x + (s - x) * e) * g;
         const auto k0Wide = Double2 { static_cast<double> (k0[0]), static_cast<double> (k0[1]) };
         auto lp = keyLowPass + (k0Wide - keyLowPass) * (1.0 - keyHighPassCoefficient);
-        lp = select ((lp - lp) == 0.0, lp, splat (0.0)); // x - x is 0 only for finite x
+        lp = select (lanes::isFinite (lp), lp, splat (0.0));
         keyLowPass = ch > 1 ? lp : Double2 { lp[0], keyLowPass[1] };
 
         const auto highPassed = k0Wide - static_cast<double> (h) * lp;

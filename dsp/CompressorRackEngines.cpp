@@ -375,7 +375,7 @@ struct DividerLanes
     auto& s3 = cells.s3;
     const auto rate = lanes::select (z > s3, Doubles { constants.c2, constants.c2 }, Doubles { constants.c3, constants.c3 });
     s3 = rate * s3 + (1.0 - rate) * z;
-    s3 = lanes::select ((s3 - s3) == 0.0, s3, Doubles {}); // x - x is 0 only for finite x
+    s3 = lanes::select (lanes::isFinite (s3), s3, Doubles {});
 
     cells.s1 = constants.c0 * cells.s1 + (1.0f - constants.c0) * y;
     cells.s1 = lanes::select (lanes::isFinite (cells.s1), cells.s1, Floats {});

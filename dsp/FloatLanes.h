@@ -72,6 +72,12 @@ using DoubleMask = std::int64_t __attribute__ ((vector_size (16))); // as compar
 using Doubles4 = double __attribute__ ((vector_size (32)));
 using DoubleBits4 = std::uint64_t __attribute__ ((vector_size (32)));
 
+/** Lanes that hold a finite value (false for infinities and NaN). */
+inline DoubleMask isFinite (Doubles x) noexcept
+{
+    return (Doubles) ((DoubleBits) x & std::numeric_limits<std::int64_t>::max()) <= std::numeric_limits<double>::max();
+}
+
 /** mask ? a : b, lane by lane. */
 inline Doubles select (DoubleMask mask, Doubles a, Doubles b) noexcept
 {
