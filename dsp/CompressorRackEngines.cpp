@@ -29,18 +29,15 @@ float dcBlockerCoefficient (float rate) noexcept
 }
 
 /** What drivePower looks up: with u = 2^e m (m in 1..2), u^3.15 = 2^(3.15 e) m^3.15, the first
-    factor per binade and the second from a Taylor polynomial of degree 4 around the centre of each
-    sixteenth of 1..2 (remainder below 3e-10 of the value). */
+    factor per binade and the second from a cubic Taylor polynomial around the centre of each
+    128th of 1..2 (remainder below 2e-11 of the value). The polynomial's variable is the distance
+    from the centre in units of m's last bit, 2^-23, an integer worked out from u's bits without a
+    conversion of m; each term k carries the 2^(-23 k) that this takes, a power of two, so the sums
+    round as they would with the distance itself. */
 struct DrivePowerTable
 {
-    struct Interval
-    {
-        double centre = 1.0;
-        std::array<double, 5> terms {};
-    };
-
     std::array<double, 128> binade {}; // by float exponent field 1..127 (u up to 1)
-    std::array<Interval, 16> intervals {};
+    alignas (64) std::array<std::array<double, 4>, 128> intervals {};
 
     static constexpr long double exponent = 3.15L;
 
@@ -49,16 +46,15 @@ struct DrivePowerTable
         for (int field = 1; field < 128; ++field)
             binade[(size_t) field] = static_cast<double> (std::exp2 (exponent * (field - 127)));
 
-        for (int i = 0; i < 16; ++i)
+        for (int i = 0; i < 128; ++i)
         {
-            auto& interval = intervals[(size_t) i];
-            const auto centre = 1.0L + (i + 0.5L) / 16.0L;
-            interval.centre = static_cast<double> (centre);
+            const auto centre = 1.0L + (i + 0.5L) / 128.0L;
             auto coefficient = 1.0L; // exponent choose k, built up term by term
 
-            for (int k = 0; k < 5; ++k)
+            for (int k = 0; k < 4; ++k)
             {
-                interval.terms[(size_t) k] = static_cast<double> (coefficient * std::pow (centre, exponent - k));
+                const auto term = static_cast<double> (coefficient * std::pow (centre, exponent - k));
+                intervals[(size_t) i][(size_t) k] = std::ldexp (term, -23 * k);
                 coefficient *= (exponent - k) / (k + 1);
             }
         }
@@ -80,12 +76,10 @@ inline float drivePower (float u) noexcept
         return x == x ? 0.0f : x;
 
     const auto bits = std::bit_cast<std::uint32_t> (x);
-    const auto& interval = drivePowerTable.intervals[(bits >> 19) & 15];
-    const auto mantissa = static_cast<double> (std::bit_cast<float> ((bits & 0x007fffffu) | 0x3f800000u));
-    const auto d = mantissa - interval.centre;
-    const auto d2 = d * d;
-    const auto& t = interval.terms;
-    const auto power = (t[0] + t[1] * d) + d2 * ((t[2] + t[3] * d) + d2 * t[4]);
+    const auto& t = drivePowerTable.intervals[(bits >> 16) & 127];
+    // The low 16 mantissa bits place m within its 128th; the centre is at 2^15.
+    const auto d = static_cast<double> (static_cast<std::int32_t> (bits & 0xffffu) - 0x8000);
+    const auto power = (t[0] + t[1] * d) + d * d * (t[2] + t[3] * d);
     return static_cast<float> (drivePowerTable.binade[bits >> 23] * power);
 }
 
