@@ -319,26 +319,27 @@ struct DividerLanes
     each, all with the memories from before this sample. */
 [[gnu::always_inline]] inline Floats solveDividers (const DividerLanes& cells, Floats x, int numChannels, float ctl, float depth) noexcept
 {
-    auto v = dividerAtRest * x;
     const Floats slowEnvelope { static_cast<float> (cells.s3[0]), static_cast<float> (cells.s3[1]) };
     const auto fast = cells.s1;
 
-    // Each step waits on the one before, and every sample on the memories of the last: the sums
-    // are arranged so that what moves with v comes in last, through as few steps as it can.
-    const auto driveAtRest = (2.45f + 2.14f * ctl - 2.38f + 0.01f * ctl * slowEnvelope + depth * (0.004f * fast))
-                           * (1.0f / 2.45f);
+    // Each step waits on the one before, and every sample on the memories of the last. The drive
+    // is the control's part plus the memories' and v's, each with its factor; the sums are
+    // arranged so that what comes last to a step enters last, through as few steps as it can:
+    // the memories in the first step (its v is the input's), v in the second.
+    const auto driveOfControl = (2.45f + 2.14f * ctl - 2.38f) * (1.0f / 2.45f);
+    const auto driveForFast = depth * (0.004f / 2.45f);
+    const auto driveForSlow = ctl * (0.01f / 2.45f);
     const auto driveForV = depth * (0.01f / 2.45f);
     constexpr auto driveForAbsV = 0.02f / 2.45f;
 
-    for (int step = 0; step < 2; ++step)
+    const auto newtonStep = [&] (Floats v, Floats drive)
     {
-        const auto absV = lanes::abs (v);
-        const auto drive = (driveAtRest + v * driveForV) - absV * driveForAbsV;
         Floats channel {};
 
         for (int c = 0; c < numChannels; ++c)
             channel[c] = fetChannelConductance (drive[c]);
 
+        const auto absV = lanes::abs (v);
         const auto modulation = 1.0f + depth * (0.004f * fast + 0.014f * absV + 0.01f * ctl * v);
         const auto conductance = modulation * channel;
         // 5.83136316e-5 is 1/47000 + 1/27000.
@@ -346,10 +347,15 @@ struct DividerLanes
         const auto sigma = lanes::select (v >= 0.0f, lanes::splat (0.014f), lanes::splat (-0.014f));
         const auto slope = lanes::max (conductance * (v * depth * (0.01f * ctl + sigma) + 1.0f) + 5.83136316e-5f,
                                        lanes::splat (1.0e-7f));
-        v -= current / slope;
-    }
+        return v - current / slope;
+    };
 
-    return v;
+    const auto atRest = dividerAtRest * x;
+    const auto driveOfInput = (driveOfControl + atRest * driveForV) - lanes::abs (atRest) * driveForAbsV;
+    const auto first = newtonStep (atRest, (driveOfInput + driveForFast * fast) + driveForSlow * slowEnvelope);
+
+    const auto driveOfMemories = (driveOfControl + driveForFast * fast) + driveForSlow * slowEnvelope;
+    return newtonStep (first, (driveOfMemories + first * driveForV) - lanes::abs (first) * driveForAbsV);
 }
 
 /** Completes one oversampled sample x of the channels (lanes) whose divider nodes have
