@@ -368,14 +368,15 @@ struct DividerLanes
     const auto y = v - 0.008f * depth * ctl * (v - cells.s2);
 
     // The slow envelope follows over 18/180 ms at twice the sample rate; in double it reaches its
-    // target instead of stalling a few float steps short of it. Which of the two applies follows
-    // the audio from sample to sample, so it is picked without a branch.
+    // target instead of stalling a few float steps short of it. The next sample's solve waits on
+    // it, so both followers are worked out and one kept, instead of the step waiting for the
+    // choice; and as the envelope stays within 0..1, it is finite exactly when its target is.
     const auto target = lanes::clamp ((0.72f * lanes::abs (y) + 0.16f) * ctl, Floats {}, lanes::splat (1.0f));
     const auto z = Doubles { static_cast<double> (target[0]), static_cast<double> (target[1]) };
     auto& s3 = cells.s3;
-    const auto rate = lanes::select (z > s3, Doubles { constants.c2, constants.c2 }, Doubles { constants.c3, constants.c3 });
-    s3 = rate * s3 + (1.0 - rate) * z;
-    s3 = lanes::select (lanes::isFinite (s3), s3, Doubles {});
+    const auto rising = constants.c2 * s3 + (1.0 - constants.c2) * z;
+    const auto falling = constants.c3 * s3 + (1.0 - constants.c3) * z;
+    s3 = lanes::select (lanes::isFinite (z), lanes::select (z > s3, rising, falling), Doubles {});
 
     cells.s1 = constants.c0 * cells.s1 + (1.0f - constants.c0) * y;
     cells.s1 = lanes::select (lanes::isFinite (cells.s1), cells.s1, Floats {});
