@@ -364,14 +364,15 @@ struct DividerLanes
 [[gnu::always_inline]] inline Floats finishDividers (DividerLanes& cells, const FetCell& constants, Floats x, Floats v, float ctl,
                        float correction, float depth, float g) noexcept
 {
+    // v less the updated memory is c1 (v - s2) before the update: y need not wait for it.
+    const auto y = v - 0.008f * depth * ctl * constants.c1 * (v - cells.s2);
     cells.s2 = constants.c1 * cells.s2 + (1.0f - constants.c1) * v;
-    const auto y = v - 0.008f * depth * ctl * (v - cells.s2);
 
     // The slow envelope follows over 18/180 ms at twice the sample rate; in double it reaches its
     // target instead of stalling a few float steps short of it. The next sample's solve waits on
     // it, so both followers are worked out and one kept, instead of the step waiting for the
     // choice; and as the envelope stays within 0..1, it is finite exactly when its target is.
-    const auto target = lanes::clamp ((0.72f * lanes::abs (y) + 0.16f) * ctl, Floats {}, lanes::splat (1.0f));
+    const auto target = lanes::clamp (lanes::abs (y) * (0.72f * ctl) + 0.16f * ctl, Floats {}, lanes::splat (1.0f));
     const auto z = Doubles { static_cast<double> (target[0]), static_cast<double> (target[1]) };
     auto& s3 = cells.s3;
     const auto rising = constants.c2 * s3 + (1.0 - constants.c2) * z;
