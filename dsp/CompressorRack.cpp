@@ -247,16 +247,13 @@ inline Double2 releaseOrAttackCoefficients (Double2 samples, Mask2 releasing, Do
     return select (quotientUsed, min2 (numerator / denominator, splat (1.0)), otherwise);
 }
 
-/** decibelsToGainLimited (-reduction) of four reductions in dB: the exponential of each lane in
-    double, rounded to float, as expOfFirstTwo works out two. */
+/** decibelsToGainLimited (-reduction) of four reductions in dB. */
 inline lanes::Floats gainsForReductions (lanes::Floats reductions) noexcept
 {
     using lanes::Floats;
     const auto db = lanes::clamp (lanes::select (lanes::isFinite (reductions), -reductions, Floats {}),
                                   lanes::splat (-120.0f), lanes::splat (36.0f));
-    const auto parts = lanes::exponentialParts (__builtin_convertvector (db * 0.115129255f, lanes::Doubles4));
-    const auto gains = __builtin_convertvector (parts.powerOfTwo * (1.0 + parts.rest), Floats);
-    return lanes::select (db == 0.0f, lanes::splat (1.0f), gains);
+    return lanes::select (db == 0.0f, lanes::splat (1.0f), lanes::expOfFour (db * 0.115129255f));
 }
 
 /** std::max without a branch (maxsd (b, a) is exactly std::max (a, b)): which channel is the

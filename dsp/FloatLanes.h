@@ -165,13 +165,13 @@ inline Floats tanhOfFour (Floats x) noexcept
     return select (x == x, __builtin_convertvector (tanhInDouble (__builtin_convertvector (x, Doubles4)), Floats), x);
 }
 
-/** e^x of lanes 0 and 1 (|x| below 700) in double, each rounded to float; lanes 2 and 3 pass
-    through. Correctly rounded but for the rarest ties, where the library's expf is within half a
-    step and a little. */
-inline Floats expOfFirstTwo (Floats x) noexcept
+/** e^x of four lanes (|x| below 700) in double, each rounded to float: one step each where the
+    CPU has AVX. Correctly rounded but for the rarest ties, where the library's expf is within half
+    a step and a little. */
+inline Floats expOfFour (Floats x) noexcept
 {
-    const auto parts = exponentialParts (firstTwoAsDoubles (x));
-    return withFirstTwoRounded (x, parts.powerOfTwo * (1.0 + parts.rest));
+    const auto parts = exponentialParts (__builtin_convertvector (x, Doubles4));
+    return __builtin_convertvector (parts.powerOfTwo * (1.0 + parts.rest), Floats);
 }
 
 } // namespace slvx4820::dsp::lanes

@@ -1,5 +1,5 @@
-// The VCA's gains come from a two-lane exponential in double: over the range the gain law uses
-// (-120..36 dB) it must be e^x rounded to float, within a step of the library's expf.
+// The VCA's gains come from a four-lane exponential in double: over the range the gain law uses
+// (-120..36 dB) it must be e^x rounded to float in every lane, within a step of the library's expf.
 
 #include "dsp/FloatLanes.h"
 
@@ -30,22 +30,21 @@ TEST (VcaGainExp, IsTheExponentialRoundedToFloatOverTheGainRange)
 
     for (int i = 0; i < 100000; ++i)
     {
-        const auto a = decibels (generator) * 0.115129255f;
-        const auto b = tiny (generator);
-        const auto result = lanes::expOfFirstTwo (lanes::Floats { a, b, 3.0f, -4.0f });
+        // Wide and tiny arguments in alternate lanes, so that each lane sees both.
+        const auto wide = decibels (generator) * 0.115129255f, small = tiny (generator);
+        const auto wideAgain = decibels (generator) * 0.115129255f, smallAgain = tiny (generator);
+        const lanes::Floats x = i % 2 == 0 ? lanes::Floats { wide, small, wideAgain, smallAgain }
+                                           : lanes::Floats { small, wide, smallAgain, wideAgain };
+        const auto result = lanes::expOfFour (x);
 
-        for (const auto [x, got] : { std::pair { a, result[0] }, std::pair { b, result[1] } })
+        for (int lane = 0; lane < 4; ++lane)
         {
-            const auto exact = static_cast<float> (std::exp (static_cast<long double> (x)));
-            ASSERT_LE (stepsApart (got, exact), 1) << x;
-            ASSERT_LE (stepsApart (got, std::exp (x)), 1) << x;
-            misses += stepsApart (got, exact);
+            const auto exact = static_cast<float> (std::exp (static_cast<long double> (x[lane])));
+            ASSERT_LE (stepsApart (result[lane], exact), 1) << x[lane] << " in lane " << lane;
+            ASSERT_LE (stepsApart (result[lane], std::exp (x[lane])), 1) << x[lane] << " in lane " << lane;
+            misses += stepsApart (result[lane], exact);
             ++checked;
         }
-
-        // The other two lanes pass through.
-        ASSERT_EQ (result[2], 3.0f);
-        ASSERT_EQ (result[3], -4.0f);
     }
 
     // Off by a step only within rounding of a tie between two floats.
@@ -54,14 +53,18 @@ TEST (VcaGainExp, IsTheExponentialRoundedToFloatOverTheGainRange)
 
 TEST (VcaGainExp, ExactPoints)
 {
-    const auto result = lanes::expOfFirstTwo (lanes::Floats { 0.0f, -0.0f, 0.0f, 0.0f });
-    EXPECT_EQ (result[0], 1.0f);
-    EXPECT_EQ (result[1], 1.0f);
+    const auto result = lanes::expOfFour (lanes::Floats { 0.0f, -0.0f, 0.0f, -0.0f });
 
-    // -120 dB and +36 dB, the ends of the gain law.
-    const auto ends = lanes::expOfFirstTwo (lanes::Floats { -120.0f * 0.115129255f, 36.0f * 0.115129255f, 0.0f, 0.0f });
+    for (int lane = 0; lane < 4; ++lane)
+        EXPECT_EQ (result[lane], 1.0f) << lane;
+
+    // -120 dB and +36 dB, the ends of the gain law, in either order.
+    constexpr auto lowest = -120.0f * 0.115129255f, highest = 36.0f * 0.115129255f;
+    const auto ends = lanes::expOfFour (lanes::Floats { lowest, highest, highest, lowest });
     EXPECT_NEAR (ends[0], 1.0e-6f, 1.0e-12f);
     EXPECT_NEAR (ends[1], 63.0957f, 1.0e-3f);
+    EXPECT_NEAR (ends[2], 63.0957f, 1.0e-3f);
+    EXPECT_NEAR (ends[3], 1.0e-6f, 1.0e-12f);
 }
 
 } // namespace
