@@ -1,5 +1,7 @@
 #include "dsp/GateExpander.h"
 
+#include "dsp/FiniteOrZero.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -416,7 +418,7 @@ void GateExpander::process (float* const* channels, int numChannelsGiven, int nu
             for (size_t k = 0; k < count; ++k)
             {
                 const auto x = io[k][i];
-                inputs[k] = std::isfinite (x) ? x : 0.0f;
+                inputs[k] = finiteOrZero (x);
 
                 auto key = inputs[k];
 
@@ -431,10 +433,7 @@ void GateExpander::process (float* const* channels, int numChannelsGiven, int nu
             }
 
             // Picked by a comparison mask, not by a branch: with noise the choice flips at random.
-            level += (peak - level) * (peak > level ? detectorAttack : detectorRelease);
-
-            if (! std::isfinite (level))
-                level = 0.0f;
+            level = finiteOrZero (level + (peak - level) * (peak > level ? detectorAttack : detectorRelease));
 
             // Fully open with the level clearly above, either envelope would leave everything as it
             // is (the expander re-arms a hold that is already full): only the floor is needed.

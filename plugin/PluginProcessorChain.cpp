@@ -395,7 +395,6 @@ void SLVX4820AudioProcessor::writeLatencyMatchedDry (const juce::AudioBuffer<flo
         return;
     }
 
-
     if (dryDelaySamples == 0)
     {
         for (int c = 0; c < channels; ++c)
