@@ -72,6 +72,10 @@ using DoubleMask = std::int64_t __attribute__ ((vector_size (16))); // as compar
 using Doubles4 = double __attribute__ ((vector_size (32)));
 using DoubleBits4 = std::uint64_t __attribute__ ((vector_size (32)));
 
+/** The bits of a vector of two or four doubles. */
+template <typename DoubleVector>
+using BitsOf = std::conditional_t<sizeof (DoubleVector) == sizeof (DoubleBits), DoubleBits, DoubleBits4>;
+
 /** Lanes that hold a finite value (false for infinities and NaN). */
 inline DoubleMask isFinite (Doubles x) noexcept
 {
@@ -97,7 +101,7 @@ struct ExponentialParts
 template <typename DoubleVector>
 [[gnu::always_inline]] inline ExponentialParts<DoubleVector> exponentialParts (DoubleVector y) noexcept
 {
-    using Bits = std::conditional_t<sizeof (DoubleVector) == sizeof (DoubleBits), DoubleBits, DoubleBits4>;
+    using Bits = BitsOf<DoubleVector>;
 
     // Adding 1.5 2^52 rounds y / ln 2 to a whole k and leaves k in the low bits.
     constexpr auto shift = 0x1.8p52;
@@ -140,7 +144,7 @@ inline Floats withFirstTwoRounded (Floats x, Doubles d) noexcept
 template <typename DoubleVector>
 [[gnu::always_inline]] inline DoubleVector tanhInDouble (DoubleVector input) noexcept
 {
-    using Bits = std::conditional_t<sizeof (DoubleVector) == sizeof (DoubleBits), DoubleBits, DoubleBits4>;
+    using Bits = BitsOf<DoubleVector>;
     const auto magnitude = (DoubleVector) ((Bits) input & std::numeric_limits<std::int64_t>::max());
     const auto t = (DoubleVector) (((Bits) magnitude & (Bits) (magnitude <= 10.0))
                                    | ((Bits) (DoubleVector {} + 10.0) & (Bits) (magnitude > 10.0)));
