@@ -4,8 +4,8 @@
 // while the whole editor shows the open EQ workspace and audio plays in real time. Run under a display
 // (xvfb-run -a build/release/bench/selvane_bench_analyzer).
 #include "bench/GuiBenchSupport.h"
-#include "ui/EqAnalyzer.h"
-#include "ui/EqCurveMaths.h"
+#include "ui/analyzer/EqAnalyzer.h"
+#include "ui/analyzer/EqCurveMaths.h"
 
 #include <cmath>
 #include <memory>

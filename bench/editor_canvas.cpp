@@ -8,7 +8,7 @@
 //               no audio running ("cpu%" counter; target: under 1 % of one core)
 //   DecodeImages  the shared image cache on its own: the decoding part of FirstOpen
 #include "bench/GuiBenchSupport.h"
-#include "ui/UiImageResources.h"
+#include "ui/style/UiImageResources.h"
 
 #include <memory>
 

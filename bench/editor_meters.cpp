@@ -10,7 +10,7 @@
 //   MessageThreadWithAudio/<scale>/analyzer:0   the same with the EQ analyzer hidden (and so
 //       switched off): the meters' own share.
 #include "bench/GuiBenchSupport.h"
-#include "ui/EqAnalyzer.h"
+#include "ui/analyzer/EqAnalyzer.h"
 
 #include <cmath>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "ui/PluginEditor.h"
 
 #include "plugin/PluginProcessor.h"
-#include "ui/Canvas.h"
+#include "ui/canvas/Canvas.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "ui/EqAnalyzer.h"
-#include "ui/EqCurveMaths.h"
-#include "ui/FrequencyText.h"
+#include "ui/analyzer/EqAnalyzer.h"
+#include "ui/analyzer/EqCurveMaths.h"
+#include "ui/workspace/FrequencyText.h"
 
 #include "dsp/InputFilters.h"
 #include "state/CommaDecimalLocale.h"

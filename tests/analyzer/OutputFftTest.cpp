@@ -1,4 +1,4 @@
-#include "ui/OutputSpectrum.h"
+#include "ui/analyzer/OutputSpectrum.h"
 
 #include <gtest/gtest.h>
 

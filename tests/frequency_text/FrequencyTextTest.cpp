@@ -1,5 +1,5 @@
 #include "state/CommaDecimalLocale.h"
-#include "ui/FrequencyText.h"
+#include "ui/workspace/FrequencyText.h"
 
 #include <gtest/gtest.h>
 

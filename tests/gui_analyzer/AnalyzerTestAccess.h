@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/EqAnalyzer.h"
+#include "ui/analyzer/EqAnalyzer.h"
 
 namespace slvx4820::ui
 {

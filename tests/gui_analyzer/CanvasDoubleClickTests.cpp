@@ -1,6 +1,6 @@
 #include "gui_support/GuiTestSupport.h"
 #include "plugin/PluginProcessor.h"
-#include "ui/Canvas.h"
+#include "ui/canvas/Canvas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "gui_canvas/CanvasTestSupport.h"
-#include "ui/CanvasLayout.h"
+#include "ui/canvas/CanvasLayout.h"
 
 #include <functional>
 

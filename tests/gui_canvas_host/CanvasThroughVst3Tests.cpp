@@ -2,7 +2,7 @@
 #include "gui_support/GuiTestSupport.h"
 #include "gui_support/HostWindow.h"
 #include "host/HostedSelvaneTest.h"
-#include "ui/CanvasLayout.h"
+#include "ui/canvas/CanvasLayout.h"
 
 #include <cmath>
 #include <functional>

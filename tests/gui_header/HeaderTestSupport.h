@@ -3,7 +3,7 @@
 #include "gui_support/GuiTestSupport.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/UserPresetFiles.h"
-#include "ui/Canvas.h"
+#include "ui/canvas/Canvas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "gui_header/HeaderTestSupport.h"
 
-#include "ui/MeterBallistics.h"
+#include "ui/widgets/MeterBallistics.h"
 
 namespace
 {

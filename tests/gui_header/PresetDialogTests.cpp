@@ -1,6 +1,6 @@
 #include "gui_header/HeaderTestSupport.h"
 
-#include "ui/PresetHeaderModel.h"
+#include "ui/canvas/PresetHeaderModel.h"
 
 namespace
 {

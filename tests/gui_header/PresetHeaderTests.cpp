@@ -1,7 +1,7 @@
 #include "gui_header/HeaderTestSupport.h"
 
-#include "ui/MeterBallistics.h"
-#include "ui/PresetHeaderModel.h"
+#include "ui/canvas/PresetHeaderModel.h"
+#include "ui/widgets/MeterBallistics.h"
 
 namespace
 {

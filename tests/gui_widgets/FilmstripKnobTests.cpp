@@ -1,6 +1,6 @@
 #include "gui_support/GuiTestSupport.h"
-#include "ui/FilmstripKnob.h"
-#include "ui/Palette.h"
+#include "ui/style/Palette.h"
+#include "ui/widgets/FilmstripKnob.h"
 
 #include <gtest/gtest.h>
 

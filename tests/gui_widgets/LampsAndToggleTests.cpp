@@ -1,9 +1,9 @@
 #include "gui_support/GuiTestSupport.h"
-#include "ui/ClipLamp.h"
-#include "ui/GrStepLamps.h"
-#include "ui/Palette.h"
-#include "ui/StencilToggle.h"
-#include "ui/VintageFonts.h"
+#include "ui/style/Palette.h"
+#include "ui/style/VintageFonts.h"
+#include "ui/widgets/ClipLamp.h"
+#include "ui/widgets/GrStepLamps.h"
+#include "ui/widgets/StencilToggle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "gui_support/GuiTestSupport.h"
-#include "ui/SegmentSwitch.h"
-#include "ui/VintageFonts.h"
+#include "ui/style/VintageFonts.h"
+#include "ui/widgets/SegmentSwitch.h"
 
 #include <gtest/gtest.h>
 

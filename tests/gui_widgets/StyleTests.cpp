@@ -1,8 +1,8 @@
 #include "gui_support/GuiTestSupport.h"
-#include "ui/Palette.h"
-#include "ui/VintageFonts.h"
-#include "ui/VintageLookAndFeel.h"
-#include "ui/VintagePainters.h"
+#include "ui/style/Palette.h"
+#include "ui/style/VintageFonts.h"
+#include "ui/style/VintageLookAndFeel.h"
+#include "ui/style/VintagePainters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "gui_support/GuiTestSupport.h"
-#include "ui/ClipLamp.h"
-#include "ui/FilmstripKnob.h"
-#include "ui/GrStepLamps.h"
-#include "ui/SegmentSwitch.h"
-#include "ui/StencilToggle.h"
-#include "ui/VintageFonts.h"
-#include "ui/VintageLookAndFeel.h"
+#include "ui/style/VintageFonts.h"
+#include "ui/style/VintageLookAndFeel.h"
+#include "ui/widgets/ClipLamp.h"
+#include "ui/widgets/FilmstripKnob.h"
+#include "ui/widgets/GrStepLamps.h"
+#include "ui/widgets/SegmentSwitch.h"
+#include "ui/widgets/StencilToggle.h"
 
 #include <SLVX4820UiAssets.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "WorkspaceTestSupport.h"
 
-#include "ui/Canvas.h"
+#include "ui/canvas/Canvas.h"
 
 #include <map>
 #include <vector>

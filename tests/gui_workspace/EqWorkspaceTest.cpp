@@ -1,7 +1,7 @@
 #include "WorkspaceTestSupport.h"
 
 #include "state/CommaDecimalLocale.h"
-#include "ui/EqWorkspace.h"
+#include "ui/workspace/EqWorkspace.h"
 
 #include <vector>
 

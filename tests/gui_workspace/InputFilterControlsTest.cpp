@@ -1,7 +1,7 @@
 #include "WorkspaceTestSupport.h"
 
 #include "state/CommaDecimalLocale.h"
-#include "ui/InputFilterControls.h"
+#include "ui/workspace/InputFilterControls.h"
 
 namespace
 {

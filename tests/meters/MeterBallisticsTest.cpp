@@ -1,4 +1,4 @@
-#include "ui/MeterBallistics.h"
+#include "ui/widgets/MeterBallistics.h"
 
 #include <gtest/gtest.h>
 

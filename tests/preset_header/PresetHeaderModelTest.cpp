@@ -1,4 +1,4 @@
-#include "ui/PresetHeaderModel.h"
+#include "ui/canvas/PresetHeaderModel.h"
 
 #include "plugin/UserPresetFiles.h"
 
