@@ -230,7 +230,8 @@ void SLVX4820AudioProcessor::toggleAB()
     const PresetApplicationGuard guard (*this, nullptr);
 
     const bool aWasActive = snapshotAActive.load();
-    undoManager.beginNewTransaction (aWasActive ? "Switch to B" : "Switch to A");
+    const juce::String switchName (aWasActive ? "Switch to B" : "Switch to A");
+    undoManager.beginNewTransaction (switchName);
 
     auto& leaving = aWasActive ? snapshotA : snapshotB;
     auto& target = aWasActive ? snapshotB : snapshotA;
@@ -238,7 +239,13 @@ void SLVX4820AudioProcessor::toggleAB()
     leaving = { apvts.copyState(), currentFactoryPresetIndex.load(), currentUserPresetName, isPresetModified() };
 
     if (target.state.isValid() && target.state.hasType (parametersType))
+    {
         replaceParameterState (target.state);
+
+        // The replace leaves an empty history with an unnamed step open; a change that reaches
+        // the tree next without a step of its own (host automation) belongs to the switch.
+        undoManager.beginNewTransaction (switchName);
+    }
 
     snapshotAActive = ! aWasActive;
     currentFactoryPresetIndex = target.factoryPresetIndex;

@@ -205,6 +205,47 @@ TEST_F (SwitchHistory, AnEditAfterASwitchIsOneStepOfItsOwnName)
     EXPECT_EQ (proc.getRedoDescription(), "Comp Threshold");
 }
 
+// The switch opens a step named after the side it goes to. The replaced state clears the history,
+// so right after the switch nothing can be undone or redone; a change that then reaches the tree
+// without a step of its own (host automation, say) is recorded under the switch's name.
+TEST_F (SwitchHistory, ASwitchNamesTheSideItGoesTo)
+{
+    randomise (proc, 8);
+    runMessageLoopWork (proc);
+    proc.beginUndoTransaction ("Comp Threshold");
+    setPlain (proc, "comp.thresholdDb", -20.0f);
+    runMessageLoopWork (proc);
+    ASSERT_EQ (proc.getUndoDescription(), "Comp Threshold");
+
+    for (const juce::String expectedName : { "Switch to B", "Switch to A", "Switch to B" })
+    {
+        SCOPED_TRACE (expectedName);
+        const auto sideA = proc.isSnapshotAActive();
+
+        proc.toggleAB();
+        runMessageLoopWork (proc);
+        ASSERT_NE (proc.isSnapshotAActive(), sideA);
+        EXPECT_EQ (proc.getUndoDescription(), juce::String());
+        EXPECT_EQ (proc.getRedoDescription(), juce::String());
+
+        // Host automation, as the VST3 client delivers it: no gesture, no step of its own.
+        auto& drive = parameter (proc, "sat.driveDb");
+        const auto before = plain (proc, "sat.driveDb");
+        const auto automated = drive.convertTo0to1 (before > 12.0f ? 3.0f : 20.0f);
+        drive.setValue (automated);
+        drive.sendValueChangedMessageToListeners (automated);
+        runMessageLoopWork (proc);
+
+        EXPECT_EQ (proc.getUndoDescription(), expectedName);
+        ASSERT_TRUE (proc.undo());
+        runMessageLoopWork (proc);
+        EXPECT_EQ (plain (proc, "sat.driveDb"), before) << "undo reverts the automation, not the switch";
+        EXPECT_EQ (proc.isSnapshotAActive(), ! sideA);
+        EXPECT_FALSE (proc.canUndo());
+        EXPECT_EQ (proc.getRedoDescription(), expectedName);
+    }
+}
+
 TEST_F (SwitchHistory, CopyingToTheOtherSlotRecordsNothing)
 {
     moveOne (proc, 3);

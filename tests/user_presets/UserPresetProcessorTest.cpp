@@ -388,6 +388,54 @@ TEST_F (UserPresets, AShownNameFromAFileIsCleaned)
     EXPECT_EQ (proc.getCurrentUserPresetName(), "abcd");
 }
 
+// The undo and redo buttons name a load after the preset as the header shows it: its own name
+// when it has one, else its file name.
+TEST_F (UserPresets, TheUndoStepOfALoadIsNamedAfterTheShownName)
+{
+    struct Case
+    {
+        const char* fileName;
+        const char* rootAttributes;
+        const char* stepName;
+    };
+
+    const Case cases[] {
+        { "Drums", "name=\"Kick Room\" schemaVersion=\"2\"", "Load Kick Room" },
+        { "Bass Take", "name=\"\" schemaVersion=\"2\"", "Load Bass Take" },
+        { "Keys", "schemaVersion=\"2\"", "Load Keys" },
+        { "Odd", "name=\"a/b:c&#10;d\" schemaVersion=\"2\"", "Load abcd" },
+    };
+
+    proc.beginUndoTransaction ("Edit");
+    setPlain (proc, "comp.mix", 90.0f);
+    [[maybe_unused]] const auto flushed = proc.getValueTreeState().copyState(); // as the tree's timer would
+
+    auto previousStep = juce::String ("Edit");
+    auto mix = 20.0f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileName);
+        mix += 10.0f; // every load changes something, so every load is a step
+        writePreset (c.fileName, presetText (c.rootAttributes,
+                                             "<PARAMETERS><PARAM id=\"comp.mix\" value=\"" + juce::String (mix) + "\"/></PARAMETERS>"));
+
+        ASSERT_EQ (proc.getUndoDescription(), previousStep);
+        juce::String error;
+        ASSERT_TRUE (proc.loadUserPreset (presetFile (c.fileName), error)) << error;
+        EXPECT_EQ (proc.getUndoDescription(), c.stepName);
+
+        ASSERT_TRUE (proc.undo());
+        EXPECT_EQ (proc.getUndoDescription(), previousStep);
+        EXPECT_EQ (proc.getRedoDescription(), c.stepName);
+
+        ASSERT_TRUE (proc.redo());
+        EXPECT_EQ (plain (proc, "comp.mix"), mix);
+        EXPECT_EQ (proc.getUndoDescription(), c.stepName);
+        previousStep = c.stepName;
+    }
+}
+
 TEST_F (UserPresets, LoadDropsAQueuedHostProgramChange)
 {
     juce::String error;
