@@ -15,16 +15,14 @@
 #include <type_traits>
 #include <vector>
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
-
 namespace slvx4820::dsp
 {
 namespace
 {
 
 using namespace rackdetail;
+using lanes::DoubleMask;
+using lanes::Doubles;
 
 /** A character below this share restarts from cleared state when it is asked for again. */
 constexpr float silentWeight = 1.0e-4f;
@@ -164,74 +162,24 @@ inline lanes::Floats tubeStaticReductionsDb (lanes::Floats levelDb, lanes::Float
 }
 
 //==============================================================================
-// The two key channels side by side, with the same IEEE double arithmetic per lane as one
-// channel alone (GCC and Clang vector extensions; SSE2 on every x86-64).
-using Double2 = double __attribute__ ((vector_size (2 * sizeof (double))));
-using Mask2 = decltype (Double2 {} < Double2 {}); // all ones where a comparison holds
-
-inline Double2 splat (double x) noexcept { return Double2 { x, x }; }
-
-/** Lane by lane: mask ? a : b (one blend where the CPU has one, three logic steps elsewhere). */
-inline Double2 select (Mask2 mask, Double2 a, Double2 b) noexcept { return mask ? a : b; }
-
-/** std::max lane by lane (b when a < b, else a); maxpd (b, a) is exactly that. */
-inline Double2 max2 (Double2 a, Double2 b) noexcept
-{
-#if defined(__SSE2__)
-    return (Double2) _mm_max_pd ((__m128d) b, (__m128d) a);
-#else
-    return select (a < b, b, a);
-#endif
-}
-
-/** std::min lane by lane (b when b < a, else a); minpd (b, a) is exactly that. */
-inline Double2 min2 (Double2 a, Double2 b) noexcept
-{
-#if defined(__SSE2__)
-    return (Double2) _mm_min_pd ((__m128d) b, (__m128d) a);
-#else
-    return select (b < a, b, a);
-#endif
-}
-
-inline Double2 abs2 (Double2 x) noexcept { return (Double2) ((Mask2) x & ~(Mask2) splat (-0.0)); }
-
-inline Double2 sqrt2 (Double2 x) noexcept
-{
-#if defined(__SSE2__)
-    return (Double2) _mm_sqrt_pd ((__m128d) x);
-#else
-    return Double2 { std::sqrt (x[0]), std::sqrt (x[1]) };
-#endif
-}
+// The two key channels sit side by side in lanes::Doubles, lane c holding channel c, with the same
+// IEEE double arithmetic per lane as one channel alone.
 
 /** A mean square that is not finite or below 0 restarts from 0, lane by lane. */
-inline Double2 usableMeanSquare (Double2 x) noexcept
-{
-    // Not NaN, not infinite, not negative: within 0..the largest double. (Written with SSE2
-    // intrinsics, the vector-extension form compiles to a long scalar sequence.)
-#if defined(__SSE2__)
-    const auto v = (__m128d) x;
-    const auto usable = _mm_and_pd (_mm_cmpge_pd (v, _mm_setzero_pd()),
-                                    _mm_cmple_pd (v, _mm_set1_pd (std::numeric_limits<double>::max())));
-    return (Double2) _mm_and_pd (usable, v);
-#else
-    const auto usable = (x >= 0.0) & (x <= std::numeric_limits<double>::max());
-    return (Double2) ((Mask2) x & usable);
-#endif
-}
+inline Doubles usableMeanSquare (Doubles x) noexcept { return lanes::finiteNonNegativeOrZero (x); }
 
 /** std::clamp (x, 0, high) of a finite x, else 0, lane by lane (finiteOr (x, 0) clamped). The
     finiteness test runs beside the clamp rather than before it: a detector waits on this. */
-inline Double2 usableWithin (Double2 x, double high) noexcept
+inline Doubles usableWithin (Doubles x, double high) noexcept
 {
-    return select (lanes::isFinite (x), min2 (max2 (x, splat (0.0)), splat (high)), splat (0.0));
+    return lanes::select (lanes::isFinite (x), lanes::min (lanes::max (x, lanes::splat (0.0)), lanes::splat (high)),
+                          lanes::splat (0.0));
 }
 
 /** coefficientForSamples (samples) in the lanes where releasing holds, else attack. Every choice
     is made from what is known before the division (a quotient below 0 is a numerator below 0,
     as the denominator is positive for samples above 1/6), so only one pick waits on it. */
-inline Double2 releaseOrAttackCoefficients (Double2 samples, Mask2 releasing, Double2 attack) noexcept
+inline Doubles releaseOrAttackCoefficients (Doubles samples, DoubleMask releasing, Doubles attack) noexcept
 {
     const auto s2 = samples * samples;
     const auto numerator = (120.0 * samples - 60.0) * s2 + (12.0 * samples - 1.0);
@@ -241,10 +189,10 @@ inline Double2 releaseOrAttackCoefficients (Double2 samples, Mask2 releasing, Do
     const auto aboveSixth = samples > 1.0 / 6.0;
     const auto finite = lanes::isFinite (samples);
     const auto quotientUsed = releasing & aboveSixth & finite & ~(numerator < 0.0);
-    const auto releaseOtherwise = (Double2) (aboveSixth & ~finite & (Mask2) splat (1.0));
-    const auto otherwise = select (releasing, releaseOtherwise, attack);
+    const auto releaseOtherwise = (Doubles) (aboveSixth & ~finite & (DoubleMask) lanes::splat (1.0));
+    const auto otherwise = lanes::select (releasing, releaseOtherwise, attack);
 
-    return select (quotientUsed, min2 (numerator / denominator, splat (1.0)), otherwise);
+    return lanes::select (quotientUsed, lanes::min (numerator / denominator, lanes::splat (1.0)), otherwise);
 }
 
 /** decibelsToGainLimited (-reduction) of four reductions in dB. */
@@ -256,39 +204,13 @@ inline lanes::Floats gainsForReductions (lanes::Floats reductions) noexcept
     return lanes::select (db == 0.0f, lanes::splat (1.0f), lanes::expOfFour (db * 0.115129255f));
 }
 
-/** std::max without a branch (maxsd (b, a) is exactly std::max (a, b)): which channel is the
-    louder one changes at random from sample to sample. */
-template <typename FloatType>
-inline FloatType maxOf (FloatType a, FloatType b) noexcept
-{
-#if defined(__SSE2__)
-    if constexpr (std::is_same_v<FloatType, double>)
-        return _mm_cvtsd_f64 (_mm_max_sd (_mm_set_sd (b), _mm_set_sd (a)));
-    else
-        return _mm_cvtss_f32 (_mm_max_ss (_mm_set_ss (b), _mm_set_ss (a)));
-#else
-    return std::max (a, b);
-#endif
-}
-
-/** sanitiseSample over a run of samples, four at a time: maxps (lo, x) and minps (hi, x) are
-    exactly std::clamp's comparisons, and a magnitude above the largest float (NaN too) gives 0. */
+/** sanitiseSample over a run of samples, four at a time. */
 inline void sanitiseSamples (const float* source, float* destination, int count) noexcept
 {
     auto j = 0;
 
-#if defined(__SSE2__)
-    const auto lo = _mm_set1_ps (-audioLimit), hi = _mm_set1_ps (audioLimit);
-    const auto largest = _mm_set1_ps (std::numeric_limits<float>::max());
-    const auto signBit = _mm_set1_ps (-0.0f);
-
     for (; j + 4 <= count; j += 4)
-    {
-        const auto x = _mm_loadu_ps (source + j);
-        const auto finite = _mm_cmple_ps (_mm_andnot_ps (signBit, x), largest);
-        _mm_storeu_ps (destination + j, _mm_and_ps (finite, _mm_min_ps (hi, _mm_max_ps (lo, x))));
-    }
-#endif
+        lanes::store (destination + j, rackdetail::sanitiseSamples (lanes::load (source + j)));
 
     for (; j < count; ++j)
         destination[j] = sanitiseSample (source[j]);
@@ -303,30 +225,31 @@ inline void sanitiseSamples (const float* source, float* destination, int count)
     where the CPU has AVX2, two SSE2 halves elsewhere; the same IEEE operations per lane). */
 inline void levelsDb (const double* linear, double* result, int count, double silentDb) noexcept
 {
-    using Double4 = double __attribute__ ((vector_size (4 * sizeof (double))));
-    using Long4 = std::int64_t __attribute__ ((vector_size (4 * sizeof (std::int64_t))));
-    using Float4 = float __attribute__ ((vector_size (4 * sizeof (float))));
-    using Int4 = std::int32_t __attribute__ ((vector_size (4 * sizeof (std::int32_t))));
-    constexpr Double4 ones { 1.0, 1.0, 1.0, 1.0 }, halves { 0.5, 0.5, 0.5, 0.5 };
-    constexpr Double4 floorDb { -120.0, -120.0, -120.0, -120.0 };
+    using lanes::DoubleMask4;
+    using lanes::Doubles4;
+    using lanes::Floats;
+    using lanes::Mask;
+    constexpr Doubles4 ones { 1.0, 1.0, 1.0, 1.0 }, halves { 0.5, 0.5, 0.5, 0.5 };
+    constexpr Doubles4 floorDb { -120.0, -120.0, -120.0, -120.0 };
 
     for (int first = 0; first + 3 < count; first += 4)
     {
-        Double4 values;
+        Doubles4 values;
         std::memcpy (&values, linear + first, sizeof (values));
 
         // The float of each value, or 1.0f where the value is not above 1e-6 or its float is
         // not finite (those lanes are replaced below).
-        const auto bits = (Int4) __builtin_convertvector (values, Float4);
+        const auto bits = (Mask) __builtin_convertvector (values, Floats);
         const auto infiniteOrNaN = (bits & 0x7f800000) == 0x7f800000;
-        const auto usable = __builtin_convertvector (values > 1.0e-6, Int4) & ~infiniteOrNaN;
+        const auto usable = __builtin_convertvector (values > 1.0e-6, Mask) & ~infiniteOrNaN;
         const auto chosen = (usable & bits) | (~usable & 0x3f800000);
 
         // Halved above sqrt(2) (exactly), chosen without a branch: the levels fall either side.
-        const auto mantissa = __builtin_convertvector ((Float4) ((chosen & 0x007fffff) | 0x3f800000), Double4);
+        const auto mantissa = __builtin_convertvector ((Floats) ((chosen & 0x007fffff) | 0x3f800000), Doubles4);
         const auto fold = mantissa > 1.4142135623730951;
-        const auto exponents = __builtin_convertvector ((chosen >> 23) - 127, Double4) + (Double4) (fold & (Long4) ones);
-        const auto mantissas = mantissa * (Double4) ((fold & (Long4) halves) | (~fold & (Long4) ones));
+        const auto exponents =
+            __builtin_convertvector ((chosen >> 23) - 127, Doubles4) + (Doubles4) (fold & (DoubleMask4) ones);
+        const auto mantissas = mantissa * (Doubles4) ((fold & (DoubleMask4) halves) | (~fold & (DoubleMask4) ones));
 
         const auto t = (mantissas - 1.0) / (mantissas + 1.0);
         const auto t2 = t * t;
@@ -335,9 +258,10 @@ inline void levelsDb (const double* linear, double* result, int count, double si
                           + t4 * ((1.0 / 9.0 + t2 * (1.0 / 11.0)) + t4 * (1.0 / 13.0 + t2 * (1.0 / 15.0))));
         constexpr auto twoOverLn2 = 2.8853900817779268; // 2 / ln (2)
         const auto log2x = exponents + twoOverLn2 * t * series;
-        const auto db = 6.020599913279624 * __builtin_convertvector (__builtin_convertvector (log2x, Float4), Double4);
+        const auto db = 6.020599913279624 * __builtin_convertvector (__builtin_convertvector (log2x, Floats), Doubles4);
         const auto belowFloor = db < -120.0;
-        const auto floored = (Double4) ((belowFloor & (Long4) floorDb) | (~belowFloor & (Long4) db)); // std::max (db, -120)
+        // std::max (db, -120)
+        const auto floored = (Doubles4) ((belowFloor & (DoubleMask4) floorDb) | (~belowFloor & (DoubleMask4) db));
 
         // Most readings are usable, and then go out four at a time.
         if ((usable[0] & usable[1] & usable[2] & usable[3]) != 0)
@@ -599,7 +523,7 @@ struct CompressorRack::Impl
 
     struct TubeDetector
     {
-        Double2 meanSquare {}; // per key channel
+        Doubles meanSquare {}; // per key channel
         CachedCoefficient programAttack, programRelease, attack;
     };
 
@@ -607,12 +531,12 @@ struct CompressorRack::Impl
         the two releases have one shape with their own constants, so they step side by side. */
     struct SmoothedReductions
     {
-        Double2 programMemory {}, gainReductionDb {};
+        Doubles programMemory {}, gainReductionDb {};
     };
 
     struct VcaDetector
     {
-        Double2 fastMeanSquare {}, slowMeanSquare {}; // per key channel
+        Doubles fastMeanSquare {}, slowMeanSquare {}; // per key channel
         double fastEnvelope = 0.0, slowEnvelope = 0.0, gainReductionDb = 0.0;
         CachedCoefficient attack, release;
     };
@@ -680,7 +604,7 @@ struct CompressorRack::Impl
         keyDelay.clear();
         vcaDelay.clear();
 
-        keyLowPass = Double2 {};
+        keyLowPass = Doubles {};
         fetDetector = {};
         tubeDetector = {};
         smoothedReductions = {};
@@ -946,8 +870,8 @@ struct CompressorRack::Impl
 
                 const auto& settings = steady ? steadySettings : chunk.settings[(size_t) i];
                 const auto key = runKeyRoad (road, values, sidechain, sidechainSamples, ch, offset, j);
-                const auto keyPeak = ch > 1 ? maxOf (std::abs (key[0]), std::abs (key[1])) : std::abs (key[0]);
-                const auto x = Double2 { static_cast<double> (key[0]), static_cast<double> (key[1]) };
+                const auto keyPeak = ch > 1 ? lanes::maxWithoutBranch (std::abs (key[0]), std::abs (key[1])) : std::abs (key[0]);
+                const auto x = Doubles { static_cast<double> (key[0]), static_cast<double> (key[1]) };
 
                 chunk.levels[fetIndex][(size_t) i] = measureFetLevel (keyPeak, settings);
                 chunk.keys[(size_t) i] = x;
@@ -993,7 +917,7 @@ struct CompressorRack::Impl
                 const auto& settings = steady ? steadySettings : chunk.settings[(size_t) i];
                 const auto j = static_cast<size_t> (start + i);
 
-                const auto staticReduction = Double2 {
+                const auto staticReduction = Doubles {
                     fetStaticReduction (chunk.levels[fetIndex][(size_t) i], chunk.levelsDb[fetIndex][(size_t) i], settings),
                     static_cast<double> (chunk.tubeStaticReductions[(size_t) i])
                 };
@@ -1056,7 +980,7 @@ struct CompressorRack::Impl
         float tubeThresholdDb = 0.0f, tubeRatioTerm = 0.0f;
         // FET in lane 0, TUBE in lane 1: the program memories' coefficients, the reductions'
         // attack coefficients and the release controls (FET's scaled by its ratio) in samples.
-        Double2 programAttack {}, programRelease {}, attack {}, releaseSamples {};
+        Doubles programAttack {}, programRelease {}, attack {}, releaseSamples {};
     };
 
     DetectorSettings detectorSettings (const ControlValues& values) noexcept
@@ -1072,11 +996,11 @@ struct CompressorRack::Impl
         s.thresholdDb = usableThresholdDb (values.controls[thresholdControl]);
         s.fetEnvelopeAttack = fetDetector.envelopeAttack.get (std::max (0.42 * fetAttackMs, 0.01), detectorRate);
         s.fetEnvelopeRelease = fetDetector.envelopeRelease.get (std::max (0.48 * fetReleaseMs, 12.0), detectorRate);
-        s.programAttack = Double2 { baseRate.ms70,
+        s.programAttack = Doubles { baseRate.ms70,
                                     tubeDetector.programAttack.get (std::max (0.35 * tubeReleaseMs, 40.0), detectorRate) };
-        s.programRelease = Double2 { fetDetector.programRelease.get (3.0 * fetReleaseMs + 160.0, detectorRate),
+        s.programRelease = Doubles { fetDetector.programRelease.get (3.0 * fetReleaseMs + 160.0, detectorRate),
                                      tubeDetector.programRelease.get (3.2 * tubeReleaseMs, detectorRate) };
-        s.attack = Double2 { fetDetector.attack.get (fetAttackMs, detectorRate),
+        s.attack = Doubles { fetDetector.attack.get (fetAttackMs, detectorRate),
                              tubeDetector.attack.get (static_cast<double> (tube[attackControl]), detectorRate) };
         s.vcaAttack = vcaDetector.attack.get (static_cast<double> (vca[attackControl]), detectorRate);
         s.vcaRelease = vcaDetector.release.get (static_cast<double> (vca[releaseControl]), detectorRate);
@@ -1089,7 +1013,7 @@ struct CompressorRack::Impl
         s.vcaSlope = 1.0 - 1.0 / s.vcaRatio;
         s.tubeThresholdDb = tubeThresholdDb (values.controls[thresholdControl]);
         s.tubeRatioTerm = tubeRatioTerm (tube[ratioControl]);
-        s.releaseSamples = Double2 { samplesForMs (fetReleaseMs * fetDetector.ratioTerms.releaseScale, detectorRate),
+        s.releaseSamples = Doubles { samplesForMs (fetReleaseMs * fetDetector.ratioTerms.releaseScale, detectorRate),
                                      samplesForMs (tubeReleaseMs, detectorRate) };
         return s;
     }
@@ -1104,7 +1028,7 @@ struct CompressorRack::Impl
         std::array<DetectorSettings, detectorChunkLength> settings;
         std::array<std::array<double, detectorChunkLength + 3>, numModes> levels, levelsDb;
         std::array<float, detectorChunkLength + 3> tubeStaticReductions;
-        std::array<Double2, detectorChunkLength> keys, tubeMeanSquares, vcaFastMeanSquares, vcaSlowMeanSquares;
+        std::array<Doubles, detectorChunkLength> keys, tubeMeanSquares, vcaFastMeanSquares, vcaSlowMeanSquares;
         std::array<double, detectorChunkLength> vcaChannelLevels;
     };
 
@@ -1147,10 +1071,10 @@ struct CompressorRack::Impl
                   : Floats {};
 
         const auto k0 = (x + (s - x) * e) * g;
-        const auto k0Wide = Double2 { static_cast<double> (k0[0]), static_cast<double> (k0[1]) };
+        const auto k0Wide = Doubles { static_cast<double> (k0[0]), static_cast<double> (k0[1]) };
         auto lp = keyLowPass + (k0Wide - keyLowPass) * (1.0 - keyHighPassCoefficient);
-        lp = select (lanes::isFinite (lp), lp, splat (0.0));
-        keyLowPass = ch > 1 ? lp : Double2 { lp[0], keyLowPass[1] };
+        lp = lanes::select (lanes::isFinite (lp), lp, lanes::splat (0.0));
+        keyLowPass = ch > 1 ? lp : Doubles { lp[0], keyLowPass[1] };
 
         const auto highPassed = k0Wide - static_cast<double> (h) * lp;
         auto key = sanitiseSamples (Floats { static_cast<float> (highPassed[0]), static_cast<float> (highPassed[1]) });
@@ -1217,23 +1141,23 @@ struct CompressorRack::Impl
 
     /** TUBE, first half: the mean square of each key channel (both at once; a mono key leaves the
         second lane's state as it was). */
-    Double2 advanceTubeMeanSquare (Double2 x, int numChannels) noexcept
+    Doubles advanceTubeMeanSquare (Doubles x, int numChannels) noexcept
     {
         auto& d = tubeDetector;
         const auto meanSquare = usableMeanSquare (baseRate.ms8 * d.meanSquare + (1.0 - baseRate.ms8) * x * x);
-        d.meanSquare = numChannels > 1 ? meanSquare : Double2 { meanSquare[0], d.meanSquare[1] };
+        d.meanSquare = numChannels > 1 ? meanSquare : Doubles { meanSquare[0], d.meanSquare[1] };
         return meanSquare;
     }
 
     /** The TUBE level of a sample: the RMS with a peak floor, the louder channel; the caller reads
         it in dB. */
-    static double tubeLevel (Double2 x, Double2 meanSquare, int numChannels) noexcept
+    static double tubeLevel (Doubles x, Doubles meanSquare, int numChannels) noexcept
     {
-        const auto peakOrRms = max2 (0.32 * abs2 (x), sqrt2 (meanSquare));
-        auto highest = maxOf (0.0, peakOrRms[0]);
+        const auto peakOrRms = lanes::max (0.32 * lanes::abs (x), lanes::sqrt (meanSquare));
+        auto highest = lanes::maxWithoutBranch (0.0, peakOrRms[0]);
 
         if (numChannels > 1)
-            highest = maxOf (highest, peakOrRms[1]);
+            highest = lanes::maxWithoutBranch (highest, peakOrRms[1]);
 
         return highest;
     }
@@ -1265,26 +1189,26 @@ struct CompressorRack::Impl
         lane goes through exactly its character's steps; what differs between them is a
         constant, except what the TUBE's program memory follows: the larger of its smoothed and
         static reduction, where the FET's follows its static reduction alone. */
-    Double2 smoothReductions (Double2 staticReduction, const DetectorSettings& s) noexcept
+    Doubles smoothReductions (Doubles staticReduction, const DetectorSettings& s) noexcept
     {
         auto& d = smoothedReductions;
-        const auto one = splat (1.0);
+        const auto one = lanes::splat (1.0);
 
         // Each step waits on the one before through the reduction and the program memory, so
         // the sums are arranged to put them last: the one-pole steps as target + c (state -
         // target), the release as base + base b memory. Smoothed and static reductions are
         // never below 0, so the shares taken of them need no lower limit.
-        const auto tubeFollows = max2 (d.gainReductionDb, staticReduction);
-        const auto followed = Double2 { staticReduction[0], tubeFollows[1] };
-        const auto programTarget = min2 (followed * Double2 { 1.0 / 18.0, 1.0 / 16.0 }, one);
-        const auto programCoefficient = select (d.programMemory < programTarget, s.programAttack, s.programRelease);
+        const auto tubeFollows = lanes::max (d.gainReductionDb, staticReduction);
+        const auto followed = Doubles { staticReduction[0], tubeFollows[1] };
+        const auto programTarget = lanes::min (followed * Doubles { 1.0 / 18.0, 1.0 / 16.0 }, one);
+        const auto programCoefficient = lanes::select (d.programMemory < programTarget, s.programAttack, s.programRelease);
         const auto programMemory = programTarget + programCoefficient * (d.programMemory - programTarget);
 
         // The release slows with the reduction itself and with the program memory: at least
         // 0.45 (FET) and 0.58 (TUBE) of the set release.
-        const auto y = min2 (d.gainReductionDb * Double2 { 1.0 / 18.0, 1.0 / 15.0 }, one);
-        const auto base = s.releaseSamples * (Double2 { 2.35, 2.15 } - Double2 { 1.9, 1.57 } * y);
-        const auto releaseSamples = base + base * (Double2 { 1.65, 1.45 } * (1.0 - y)) * programMemory;
+        const auto y = lanes::min (d.gainReductionDb * Doubles { 1.0 / 18.0, 1.0 / 15.0 }, one);
+        const auto base = s.releaseSamples * (Doubles { 2.35, 2.15 } - Doubles { 1.9, 1.57 } * y);
+        const auto releaseSamples = base + base * (Doubles { 1.65, 1.45 } * (1.0 - y)) * programMemory;
         const auto c = releaseOrAttackCoefficients (releaseSamples, d.gainReductionDb >= staticReduction, s.attack);
         d.gainReductionDb = usableWithin (staticReduction + c * (d.gainReductionDb - staticReduction), 30.0);
         d.programMemory = usableWithin (programMemory, 1.0);
@@ -1293,35 +1217,35 @@ struct CompressorRack::Impl
 
     /** VCA, first half: the fast and slow mean squares of each key channel (both at once; a mono
         key leaves the second lanes' state as it was). */
-    void advanceVcaMeanSquares (Double2 x, int numChannels, Double2& fast, Double2& slow) noexcept
+    void advanceVcaMeanSquares (Doubles x, int numChannels, Doubles& fast, Doubles& slow) noexcept
     {
         auto& d = vcaDetector;
         fast = usableMeanSquare (baseRate.ms10 * d.fastMeanSquare + (1.0 - baseRate.ms10) * x * x);
         slow = usableMeanSquare (baseRate.ms72 * d.slowMeanSquare + (1.0 - baseRate.ms72) * x * x);
-        d.fastMeanSquare = numChannels > 1 ? fast : Double2 { fast[0], d.fastMeanSquare[1] };
-        d.slowMeanSquare = numChannels > 1 ? slow : Double2 { slow[0], d.slowMeanSquare[1] };
+        d.fastMeanSquare = numChannels > 1 ? fast : Doubles { fast[0], d.fastMeanSquare[1] };
+        d.slowMeanSquare = numChannels > 1 ? slow : Doubles { slow[0], d.slowMeanSquare[1] };
     }
 
     /** The VCA's crest-weighted RMS/peak level of a sample, the louder channel. */
-    static double vcaLevel (Double2 x, Double2 fast, Double2 slow, int numChannels) noexcept
+    static double vcaLevel (Doubles x, Doubles fast, Doubles slow, int numChannels) noexcept
     {
-        const auto absX = abs2 (x);
-        const auto rmsFast = sqrt2 (fast); // the root of a usable mean square of 0 is 0
-        const auto rmsSlow = sqrt2 (slow);
-        const auto m = max2 (rmsFast, splat (1.0e-6));
+        const auto absX = lanes::abs (x);
+        const auto rmsFast = lanes::sqrt (fast); // the root of a usable mean square of 0 is 0
+        const auto rmsSlow = lanes::sqrt (slow);
+        const auto m = lanes::max (rmsFast, lanes::splat (1.0e-6));
         const auto inverseM = 1.0 / m;
 
         // Peaky material (high crest factor against the fast RMS, or a burst against the slow
         // RMS) leans the detector towards the peak.
-        const auto crest = min2 (max2 ((absX * inverseM - 1.6) * (1.0 / 5.4), splat (0.0)), splat (1.0));
-        const auto burst = select (rmsSlow * inverseM < 0.12, splat (3.2318842), (m / rmsSlow - 0.9) * (1.0 / 2.3));
-        const auto weight = select (burst < 0.0, splat (0.13), 0.13 + 0.11 * min2 (burst, splat (1.0)));
+        const auto crest = lanes::min (lanes::max ((absX * inverseM - 1.6) * (1.0 / 5.4), lanes::splat (0.0)), lanes::splat (1.0));
+        const auto burst = lanes::select (rmsSlow * inverseM < 0.12, lanes::splat (3.2318842), (m / rmsSlow - 0.9) * (1.0 / 2.3));
+        const auto weight = lanes::select (burst < 0.0, lanes::splat (0.13), 0.13 + 0.11 * lanes::min (burst, lanes::splat (1.0)));
         const auto peakShare = 0.44 + crest * weight;
-        const auto channelLevel = max2 (max2 (peakShare * absX + (1.0 - peakShare) * rmsFast, 0.88 * rmsSlow), rmsFast);
-        auto level = maxOf (0.0, channelLevel[0]);
+        const auto channelLevel = lanes::max (lanes::max (peakShare * absX + (1.0 - peakShare) * rmsFast, 0.88 * rmsSlow), rmsFast);
+        auto level = lanes::maxWithoutBranch (0.0, channelLevel[0]);
 
         if (numChannels > 1)
-            level = maxOf (level, channelLevel[1]);
+            level = lanes::maxWithoutBranch (level, channelLevel[1]);
 
         return level;
     }
@@ -1522,7 +1446,7 @@ struct CompressorRack::Impl
     BaseRateCoefficients baseRate;
     double detectorRate = 48000.0;
 
-    Double2 keyLowPass {}; // the key high-pass's low-pass state, channel c in lane c
+    Doubles keyLowPass {}; // the key high-pass's low-pass state, channel c in lane c
     float lastKeyHighPassHz = -1.0f;
     double keyHighPassCoefficient = 1.0;
     float lastMakeupDb = 0.0f, makeupLinear = 1.0f;
