@@ -1,12 +1,20 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <type_traits>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
+// The vectors the signal modules work on, one name per shape (Floats, Floats2, Floats8, Doubles,
+// Doubles4), their masks and the helpers that go with them: the modules spell none of their own.
 namespace slvx4820::dsp::lanes
 {
 
@@ -58,6 +66,14 @@ inline Mask isFinite (Floats x) noexcept { return abs (x) <= splat (std::numeric
 /** True when any lane of the mask is set. */
 inline bool any (Mask mask) noexcept { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
 
+/** Two floats side by side: a stereo frame, for code that works on both channels at once and
+    widens them to Doubles for its arithmetic. */
+using Floats2 = float __attribute__ ((vector_size (8)));
+
+/** Eight floats worked on as one (AVX): only for code built for AVX, chosen where the CPU has it,
+    and only inside a function (never passed or returned, see Doubles4). */
+using Floats8 = float __attribute__ ((vector_size (32)));
+
 //==============================================================================
 /** Two doubles side by side, for the few steps that need more than a float's precision. */
 using Doubles = double __attribute__ ((vector_size (16)));
@@ -71,6 +87,7 @@ using DoubleMask = std::int64_t __attribute__ ((vector_size (16))); // as compar
     turn off the compilers' note about that). */
 using Doubles4 = double __attribute__ ((vector_size (32)));
 using DoubleBits4 = std::uint64_t __attribute__ ((vector_size (32)));
+using DoubleMask4 = std::int64_t __attribute__ ((vector_size (32))); // as comparisons of Doubles4 give
 
 /** The bits of a vector of two or four doubles. */
 template <typename DoubleVector>
@@ -82,10 +99,74 @@ inline DoubleMask isFinite (Doubles x) noexcept
     return (Doubles) ((DoubleBits) x & std::numeric_limits<std::int64_t>::max()) <= std::numeric_limits<double>::max();
 }
 
-/** mask ? a : b, lane by lane. */
-inline Doubles select (DoubleMask mask, Doubles a, Doubles b) noexcept
+inline Doubles splat (double x) noexcept { return Doubles { x, x }; }
+
+/** mask ? a : b, lane by lane, as the vector conditional: one blend where the CPU has one, three
+    logic steps elsewhere. */
+inline Doubles select (DoubleMask mask, Doubles a, Doubles b) noexcept { return mask ? a : b; }
+
+/** std::max (a, b) per lane: a unless a < b (maxpd (b, a), exactly this, NaN included). */
+inline Doubles max (Doubles a, Doubles b) noexcept
 {
-    return (Doubles) (((DoubleMask) a & mask) | ((DoubleMask) b & ~mask));
+#if defined(__SSE2__)
+    return (Doubles) _mm_max_pd ((__m128d) b, (__m128d) a);
+#else
+    return select (a < b, b, a);
+#endif
+}
+
+/** std::min (a, b) per lane: a unless b < a (minpd (b, a)). */
+inline Doubles min (Doubles a, Doubles b) noexcept
+{
+#if defined(__SSE2__)
+    return (Doubles) _mm_min_pd ((__m128d) b, (__m128d) a);
+#else
+    return select (b < a, b, a);
+#endif
+}
+
+inline Doubles abs (Doubles x) noexcept { return (Doubles) ((DoubleMask) x & ~(DoubleMask) splat (-0.0)); }
+
+/** std::sqrt per lane (one sqrtpd; the library call would be one lane at a time). */
+inline Doubles sqrt (Doubles x) noexcept
+{
+#if defined(__SSE2__)
+    return (Doubles) _mm_sqrt_pd ((__m128d) x);
+#else
+    return Doubles { std::sqrt (x[0]), std::sqrt (x[1]) };
+#endif
+}
+
+/** x where it is 0 or more and finite, else 0, lane by lane. (Written with SSE2 intrinsics: the
+    vector-extension form compiles to a long scalar sequence.) */
+inline Doubles finiteNonNegativeOrZero (Doubles x) noexcept
+{
+#if defined(__SSE2__)
+    const auto v = (__m128d) x;
+    const auto usable = _mm_and_pd (_mm_cmpge_pd (v, _mm_setzero_pd()),
+                                    _mm_cmple_pd (v, _mm_set1_pd (std::numeric_limits<double>::max())));
+    return (Doubles) _mm_and_pd (usable, v);
+#else
+    const auto usable = (x >= 0.0) & (x <= std::numeric_limits<double>::max());
+    return (Doubles) ((DoubleMask) x & usable);
+#endif
+}
+
+//==============================================================================
+/** std::max (a, b) of one float or double, without a branch: maxss or maxsd (b, a) is exactly
+    std::max, where the compiler may branch on the comparison instead, and a branch on which of two
+    signals is louder is guessed wrong half the time. */
+template <typename FloatType>
+inline FloatType maxWithoutBranch (FloatType a, FloatType b) noexcept
+{
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<FloatType, double>)
+        return _mm_cvtsd_f64 (_mm_max_sd (_mm_set_sd (b), _mm_set_sd (a)));
+    else
+        return _mm_cvtss_f32 (_mm_max_ss (_mm_set_ss (b), _mm_set_ss (a)));
+#else
+    return std::max (a, b);
+#endif
 }
 
 /** e^y = powerOfTwo (1 + rest), lane by lane, for |y| below 700: y = k ln 2 + r with |r| <= ln 2 / 2,

@@ -1,5 +1,7 @@
 #include "dsp/HalfBandOversampler.h"
 
+#include "dsp/FloatLanes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,11 +9,6 @@ namespace slvx4820::dsp
 {
 namespace
 {
-
-/** Four floats worked on as one: SSE2, which every x86-64 CPU has. */
-using FourFloats = float __attribute__ ((vector_size (16)));
-/** Eight floats worked on as one: AVX, used only where the CPU has it. */
-using EightFloats = float __attribute__ ((vector_size (32)));
 
 /** The symmetric sums of `groups` groups of consecutive outputs at once (a group is one float
     or one vector of floats; several groups keep the adder busy). Each output is summed exactly
@@ -47,7 +44,7 @@ template <typename Lanes>
                                                       float* out, int n) noexcept
 {
     constexpr int width = static_cast<int> (sizeof (Lanes) / sizeof (float));
-    constexpr int narrowWidth = static_cast<int> (sizeof (FourFloats) / sizeof (float));
+    constexpr int narrowWidth = static_cast<int> (sizeof (lanes::Floats) / sizeof (float));
     int i = 0;
 
     for (; i + 4 * width <= n; i += 4 * width)
@@ -58,7 +55,7 @@ template <typename Lanes>
 
     // The rest of a short block, four at a time while it lasts.
     for (; i + narrowWidth <= n; i += narrowWidth)
-        symmetricSumGroups<FourFloats, 1> (window + i, span, taps, numTaps, out + i);
+        symmetricSumGroups<lanes::Floats, 1> (window + i, span, taps, numTaps, out + i);
 
     for (; i < n; ++i)
         symmetricSumGroups<float, 1> (window + i, span, taps, numTaps, out + i);
@@ -71,14 +68,14 @@ namespace halfband
 {
 void symmetricSumsSse2 (const float* window, int span, const float* taps, int numTaps, float* out, int n) noexcept
 {
-    symmetricSumsWith<FourFloats> (window, span, taps, numTaps, out, n);
+    symmetricSumsWith<lanes::Floats> (window, span, taps, numTaps, out, n);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 [[gnu::target ("avx")]] void symmetricSumsAvx (const float* window, int span, const float* taps, int numTaps, float* out,
                                                int n) noexcept
 {
-    symmetricSumsWith<EightFloats> (window, span, taps, numTaps, out, n);
+    symmetricSumsWith<lanes::Floats8> (window, span, taps, numTaps, out, n);
 }
 
 bool cpuHasAvx() noexcept { return __builtin_cpu_supports ("avx"); }

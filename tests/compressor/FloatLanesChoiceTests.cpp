@@ -1,6 +1,6 @@
 // The lanes' min, max and clamp stand in for std::min, std::max and std::clamp in the rack's
-// engines and the drive: each lane must give the very float the scalar call gives, signed zeros
-// and NaN included, or the output would move.
+// engines, detectors and the drive: each lane must give the very float or double the scalar call
+// gives, signed zeros and NaN included, or the output would move.
 
 #include "dsp/FloatLanes.h"
 
@@ -24,6 +24,7 @@ constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
 constexpr std::array<float, 11> operands { 0.0f, -0.0f, nan, inf, -inf, 1.0f, -1.0f, 64.0f, -64.0f, 0.5f, 1.0e-40f };
 
 std::uint32_t bitsOf (float x) { return std::bit_cast<std::uint32_t> (x); }
+std::uint64_t bitsOf (double x) { return std::bit_cast<std::uint64_t> (x); }
 
 TEST (FloatLanesChoice, MinAndMaxGiveTheScalarChoiceBitForBit)
 {
@@ -35,6 +36,23 @@ TEST (FloatLanesChoice, MinAndMaxGiveTheScalarChoiceBitForBit)
             EXPECT_EQ (bitsOf (lanesMax[0]), bitsOf (std::max (a, b))) << a << " " << b;
             EXPECT_EQ (bitsOf (lanesMin[0]), bitsOf (std::min (a, b))) << a << " " << b;
             EXPECT_EQ (bitsOf (lanesMax[1]), bitsOf (std::max (a, a))) << a;
+        }
+}
+
+TEST (FloatLanesChoice, DoubleMinMaxAndTheBranchlessMaxGiveTheScalarChoiceBitForBit)
+{
+    for (const auto a : operands)
+        for (const auto b : operands)
+        {
+            const auto x = static_cast<double> (a), y = static_cast<double> (b);
+            const auto lanesMax = lanes::max (lanes::Doubles { x, y }, lanes::Doubles { y, x });
+            const auto lanesMin = lanes::min (lanes::Doubles { x, y }, lanes::Doubles { y, x });
+            EXPECT_EQ (bitsOf (lanesMax[0]), bitsOf (std::max (x, y))) << a << " " << b;
+            EXPECT_EQ (bitsOf (lanesMax[1]), bitsOf (std::max (y, x))) << a << " " << b;
+            EXPECT_EQ (bitsOf (lanesMin[0]), bitsOf (std::min (x, y))) << a << " " << b;
+            EXPECT_EQ (bitsOf (lanesMin[1]), bitsOf (std::min (y, x))) << a << " " << b;
+            EXPECT_EQ (bitsOf (lanes::maxWithoutBranch (x, y)), bitsOf (std::max (x, y))) << a << " " << b;
+            EXPECT_EQ (bitsOf (lanes::maxWithoutBranch (a, b)), bitsOf (std::max (a, b))) << a << " " << b;
         }
 }
 
