@@ -420,8 +420,14 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file)
     if (content.getSize() > static_cast<size_t> (maxUntrustedXmlBytes) || in.getStatus().failed())
         return {};
 
-    return parseUntrustedXml (juce::String::createStringFromData (content.getData(),
-                                                                   static_cast<int> (content.getSize())));
+    // Nothing but a byte order mark is no document; JUCE's decoder would read the byte after it.
+    const auto* bytes = static_cast<const char*> (content.getData());
+    const auto size = content.getSize();
+
+    if (size == 0 || (size == 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes)))
+        return {};
+
+    return parseUntrustedXml (juce::String::createStringFromData (bytes, static_cast<int> (size)));
 }
 
 } // namespace slvx4820

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -362,5 +364,86 @@ TEST (UntrustedXml, ReadsFilesUpToTheSizeCap)
     file.deleteFile();
     EXPECT_EQ (slvx4820::parseUntrustedXmlFile (juce::File::getSpecialLocation (juce::File::tempDirectory)), nullptr);
 }
+
+//==============================================================================
+struct FileContent
+{
+    const char* name;
+    std::vector<unsigned char> bytes;
+    bool holdsADocument;
+};
+
+std::ostream& operator<< (std::ostream& out, const FileContent& c) { return out << c.name; }
+
+std::vector<unsigned char> operator+ (std::vector<unsigned char> head, const std::vector<unsigned char>& tail)
+{
+    head.insert (head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+std::vector<unsigned char> utf16LittleEndian (const char* ascii)
+{
+    std::vector<unsigned char> bytes;
+
+    for (const auto* c = ascii; *c != 0; ++c)
+        bytes.insert (bytes.end(), { static_cast<unsigned char> (*c), 0 });
+
+    return bytes;
+}
+
+const std::vector<unsigned char> utf8Mark { 0xef, 0xbb, 0xbf };
+const std::vector<unsigned char> utf16LittleEndianMark { 0xff, 0xfe };
+const std::vector<unsigned char> utf16BigEndianMark { 0xfe, 0xff };
+const char* const smallDocument = "<a b=\"1\"/>";
+
+std::vector<FileContent> fileContents()
+{
+    const std::vector<unsigned char> utf8Document (smallDocument, smallDocument + std::strlen (smallDocument));
+
+    return {
+        { "Empty", {}, false },
+        { "OneByte", { '<' }, false },
+        { "Utf8MarkOnly", utf8Mark, false },
+        { "Utf8MarkAndADocument", utf8Mark + utf8Document, true },
+        { "Utf8MarkTwice", utf8Mark + utf8Mark, false },
+        { "Utf16MarkOnly", utf16LittleEndianMark, false },
+        { "Utf16BigEndianMarkAndAnOddByte", utf16BigEndianMark + std::vector<unsigned char> { '<' }, false },
+        { "Utf16Document", utf16LittleEndianMark + utf16LittleEndian (smallDocument), true },
+        { "Utf16DocumentAndAnOddByte", utf16LittleEndianMark + utf16LittleEndian (smallDocument) + std::vector<unsigned char> { 'x' }, true },
+        { "Utf8Document", utf8Document, true },
+    };
+}
+
+class UntrustedXmlFileContent : public ::testing::TestWithParam<FileContent>
+{
+};
+
+// Every read stays inside the file's bytes: a decoder that looked one byte further shows as a
+// fault under AddressSanitizer.
+TEST_P (UntrustedXmlFileContent, IsDecodedWithinItsBytes)
+{
+    const auto file = juce::File::createTempFile (".xml");
+    const auto& bytes = GetParam().bytes;
+
+    // replaceWithData deletes the file when it is given no bytes.
+    ASSERT_TRUE (bytes.empty() ? file.create().wasOk() : file.replaceWithData (bytes.data(), bytes.size()));
+    ASSERT_EQ (file.getSize(), static_cast<juce::int64> (bytes.size()));
+
+    const auto xml = slvx4820::parseUntrustedXmlFile (file);
+    file.deleteFile();
+
+    if (GetParam().holdsADocument)
+    {
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("b"), "1");
+    }
+    else
+    {
+        EXPECT_EQ (xml, nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Files, UntrustedXmlFileContent, ::testing::ValuesIn (fileContents()),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace
