@@ -172,8 +172,8 @@ std::vector<HostileState> hostileStates()
     // filled with them.
     const std::pair<const char*, const char*> tagStarts[] { { "StrayQuote", "<a \">" },
                                                             { "StrayApostrophe", "<a '>" },
-                                                            { "CommentInTheTag", "<a <!-- \" --> >" },
-                                                            { "CdataInTheTag", "<a <![CDATA[ ' ]]> >" } };
+                                                            { "CommentInTheTag", "<a <!-- \" -->" },
+                                                            { "CdataInTheTag", "<a <![CDATA[ ' ]]>" } };
 
     for (const auto& [name, tagStart] : tagStarts)
     {

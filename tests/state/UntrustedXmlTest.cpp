@@ -189,9 +189,9 @@ std::ostream& operator<< (std::ostream& out, const HostileTagStart& t) { return 
 const HostileTagStart hostileTagStarts[] {
     { "StrayQuote", "<a \">" },
     { "StrayApostrophe", "<a '>" },
-    { "CommentHoldingAQuote", "<a <!-- \" --> >" },
-    { "CdataHoldingAQuote", "<a <![CDATA[ \" ]]> >" },
-    { "InstructionHoldingAQuote", "<a <?x \"?> >" },
+    { "CommentHoldingAQuote", "<a <!-- \" -->" },
+    { "CdataHoldingAQuote", "<a <![CDATA[ \" ]]>" },
+    { "InstructionHoldingAQuote", "<a <?x \"?>" },
     { "UnquotedValue", "<a x=>" },
     { "GapAfterTheLessThan", "< a \">" },
 };
