@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -152,9 +153,26 @@ juce::String formatNumber (double value)
 
 namespace
 {
+    // Removes the text and CDATA children of xml and of its descendants with one pass over each
+    // child list. (XmlElement::deleteAllTextElements searches the list from its start for every
+    // child it removes, which takes minutes for a long run of text between elements.) Detaching
+    // the first child and prepending one are constant-time steps, so the elements are detached
+    // from the front and put back from the last.
     void removeTextElements (juce::XmlElement& xml)
     {
-        xml.deleteAllTextElements();
+        std::vector<std::unique_ptr<juce::XmlElement>> elements;
+
+        while (auto* first = xml.getFirstChildElement())
+        {
+            xml.removeChildElement (first, false);
+            std::unique_ptr<juce::XmlElement> child (first);
+
+            if (! child->isTextElement())
+                elements.push_back (std::move (child));
+        }
+
+        for (auto element = elements.rbegin(); element != elements.rend(); ++element)
+            xml.prependChildElement (element->release());
 
         for (auto* child : xml.getChildIterator())
             removeTextElements (*child);

@@ -1,8 +1,11 @@
 #include "plugin/UntrustedXml.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace slvx4820
 {
@@ -12,47 +15,6 @@ namespace
     // The magic number that juce::AudioProcessor::copyXmlToBinary writes first.
     constexpr juce::uint32 binaryXmlMagic = 0x21324356;
     constexpr int binaryXmlHeaderBytes = 8;
-
-    // Skips past the first occurrence of terminator at or after position; returns the end of the
-    // text when there is none (the parser then reports the document as unterminated).
-    size_t skipPast (std::string_view text, size_t position, std::string_view terminator)
-    {
-        const auto found = text.find (terminator, position);
-        return found == std::string_view::npos ? text.size() : found + terminator.size();
-    }
-
-    // Skips an opening tag from its '<', honouring quoted attribute values; reports whether the
-    // tag closes itself ("/>").
-    size_t skipOpeningTag (std::string_view text, size_t position, bool& selfClosing)
-    {
-        char quote = 0;
-        char previous = 0;
-
-        for (auto i = position + 1; i < text.size(); ++i)
-        {
-            const auto c = text[i];
-
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                selfClosing = previous == '/';
-                return i + 1;
-            }
-
-            previous = c;
-        }
-
-        selfClosing = false;
-        return text.size();
-    }
 
     bool isBlank (char c) noexcept
     {
@@ -148,52 +110,248 @@ namespace
         return false;
     }
 
-    // The deepest element nesting of the text as JUCE's parser would see it (an upper bound: a
-    // construct it skips differently can only count as one more level here).
-    bool nestsDeeperThan (std::string_view text, int limit)
+    // The characters JUCE's parser takes into tag and attribute names, below 0x80; it takes some
+    // letters above as well, which this check does not, so such a name is refused.
+    bool isNameCharacter (char c) noexcept
     {
-        int depth = 0;
-        size_t i = 0;
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+            || c == ':' || c == '.';
+    }
 
-        while (i < text.size())
+    /*  Checks the form of a document before JUCE's parser reads it, in one pass and without
+        recursion, and accepts only this strict form, from the start to the end of the root element:
+
+            prolog:    blanks, comments "<!--...-->" and processing instructions "<?...?>";
+            element:   '<' name, then attributes each after at least one blank, then blanks and
+                       "/>", or '>' content and "</" name blanks '>' with the element's own name;
+            attribute: name blanks '=' blanks and a value in double or single quotes;
+            content:   text without '<', comments, processing instructions, "<![CDATA[...]]>"
+                       sections and elements.
+
+        Names are runs of [A-Za-z0-9_:.-]. Whatever follows the root element is not read (nor is
+        it by JUCE's parser).
+
+        Why the nesting counted here is the nesting JUCE's parser recurses to: in such a document
+        every construct starts with a character sequence that JUCE's parser reads as the same
+        construct, and ends where JUCE's parser ends it. A comment, processing instruction or CDATA
+        section runs to the first "-->", "?>" or "]]>" after its opening for both; an attribute
+        value to the next quote of its kind (an entity reference never holds a quote, and the text
+        holds no other kind of '&', see hasUnsafeEntityReference); a name ends where a blank, '=',
+        '/' or '>' follows, none of which JUCE's parser takes into a name; a closing tag ends at
+        its first '>'. JUCE's parser recovers from an error in a tag by leaving the tag and reading
+        on (where a stray quote, a comment or CDATA inside a tag, or an unquoted value sends it),
+        and that is how a document could nest deeper than it seemed; any such deviation is refused
+        here instead. The parser recurses twice per open element (the element, then its
+        children), so maxUntrustedXmlDepth bounds its stack.
+
+        The other limits keep reading linear in the size of the text: JUCE keeps attribute names,
+        and the state reader element names as tree types, in a process-wide sorted pool where each
+        new name moves all the names after it; and JUCE builds an attribute value by appending to
+        a string that grows by just the appended length, once per text run and per reference. */
+    class DocumentForm
+    {
+    public:
+        explicit DocumentForm (std::string_view documentText) : text (documentText) {}
+
+        bool isAcceptable()
         {
-            if (text[i] != '<')
-            {
-                ++i;
-                continue;
-            }
+            if (! skipProlog() || ! readOpeningTag())
+                return false;
 
-            const auto rest = text.substr (i);
+            while (! openElements.empty())
+                if (! readContentItem())
+                    return false;
 
-            if (rest.starts_with ("<!--"))
-            {
-                i = skipPast (text, i + 4, "-->");
-            }
-            else if (rest.starts_with ("<?"))
-            {
-                i = skipPast (text, i + 2, "?>");
-            }
-            else if (rest.starts_with ("<![CDATA["))
-            {
-                i = skipPast (text, i + 9, "]]>");
-            }
-            else if (rest.starts_with ("</"))
-            {
-                depth = std::max (0, depth - 1);
-                i = skipPast (text, i + 2, ">");
-            }
-            else
-            {
-                bool selfClosing = false;
-                i = skipOpeningTag (text, i, selfClosing);
+            return true;
+        }
 
-                if (! selfClosing && ++depth > limit)
-                    return true;
+    private:
+        bool startsWith (std::string_view prefix) const { return text.substr (position).starts_with (prefix); }
+
+        bool isAtEnd() const { return position >= text.size(); }
+
+        // Moves past the first terminator at or after from; false when there is none.
+        bool skipPast (size_t from, std::string_view terminator)
+        {
+            const auto found = text.find (terminator, from);
+
+            if (found == std::string_view::npos)
+                return false;
+
+            position = found + terminator.size();
+            return true;
+        }
+
+        bool skipBlanks()
+        {
+            const auto start = position;
+
+            while (! isAtEnd() && isBlank (text[position]))
+                ++position;
+
+            return position > start;
+        }
+
+        enum class Skip
+        {
+            nothing,
+            skipped,
+            unterminated
+        };
+
+        Skip skipCommentOrInstruction()
+        {
+            const auto skipTo = [this] (size_t from, std::string_view terminator)
+            { return skipPast (from, terminator) ? Skip::skipped : Skip::unterminated; };
+
+            if (startsWith ("<!--"))
+                return skipTo (position + 4, "-->");
+
+            if (startsWith ("<?"))
+                return skipTo (position + 2, "?>");
+
+            return Skip::nothing;
+        }
+
+        bool skipProlog()
+        {
+            for (;;)
+            {
+                skipBlanks();
+                const auto skip = skipCommentOrInstruction();
+
+                if (skip != Skip::skipped)
+                    return skip == Skip::nothing && startsWith ("<");
             }
         }
 
-        return false;
-    }
+        std::string_view readName()
+        {
+            const auto start = position;
+
+            while (! isAtEnd() && isNameCharacter (text[position]))
+                ++position;
+
+            return text.substr (start, position - start);
+        }
+
+        // Counts a name among the different names of the document; false when it is empty or one
+        // too many.
+        bool noteName (std::string_view name)
+        {
+            if (name.empty())
+                return false;
+
+            names.insert (name);
+            return names.size() <= maxUntrustedXmlNames;
+        }
+
+        // From the '<' of an opening tag to the end of the tag.
+        bool readOpeningTag()
+        {
+            ++position;
+            const auto name = readName();
+
+            if (! noteName (name))
+                return false;
+
+            for (;;)
+            {
+                const bool blankBefore = skipBlanks();
+
+                if (isAtEnd())
+                    return false;
+
+                if (startsWith ("/>"))
+                {
+                    position += 2;
+                    return true;
+                }
+
+                if (text[position] == '>')
+                {
+                    ++position;
+                    openElements.push_back (name);
+                    return static_cast<int> (openElements.size()) <= maxUntrustedXmlDepth;
+                }
+
+                if (! blankBefore || ! readAttribute())
+                    return false;
+            }
+        }
+
+        bool readAttribute()
+        {
+            if (! noteName (readName()))
+                return false;
+
+            skipBlanks();
+
+            if (isAtEnd() || text[position] != '=')
+                return false;
+
+            ++position;
+            skipBlanks();
+
+            if (isAtEnd() || (text[position] != '"' && text[position] != '\''))
+                return false;
+
+            const auto valueStart = position + 1;
+            const auto valueEnd = text.find (text[position], valueStart);
+
+            if (valueEnd == std::string_view::npos)
+                return false;
+
+            position = valueEnd + 1;
+            const auto value = text.substr (valueStart, valueEnd - valueStart);
+            return std::count (value.begin(), value.end(), '&') <= maxUntrustedXmlReferencesPerValue;
+        }
+
+        // From the "</" of a closing tag to the end of the tag.
+        bool readClosingTag()
+        {
+            position += 2;
+
+            if (readName() != openElements.back())
+                return false;
+
+            skipBlanks();
+
+            if (isAtEnd() || text[position] != '>')
+                return false;
+
+            ++position;
+            openElements.pop_back();
+            return true;
+        }
+
+        // Text up to the next '<', then the comment, instruction, CDATA section or tag there.
+        bool readContentItem()
+        {
+            position = text.find ('<', position);
+
+            if (position == std::string_view::npos)
+                return false;
+
+            const auto skip = skipCommentOrInstruction();
+
+            if (skip != Skip::nothing)
+                return skip == Skip::skipped;
+
+            if (startsWith ("<![CDATA["))
+                return skipPast (position + 9, "]]>");
+
+            if (startsWith ("</"))
+                return readClosingTag();
+
+            return readOpeningTag();
+        }
+
+        std::string_view text;
+        size_t position = 0;
+        std::vector<std::string_view> openElements;
+        std::unordered_set<std::string_view> names;
+    };
 } // namespace
 
 //==============================================================================
@@ -206,8 +364,7 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 
     const std::string_view utf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
-    if (nestsDeeperThan (utf8, maxUntrustedXmlDepth) || hasTextAfterInstructionOrComment (utf8)
-        || hasUnsafeEntityReference (utf8))
+    if (hasTextAfterInstructionOrComment (utf8) || hasUnsafeEntityReference (utf8) || ! DocumentForm (utf8).isAcceptable())
         return {};
 
     return juce::XmlDocument::parse (text);
@@ -263,8 +420,14 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file)
     if (content.getSize() > static_cast<size_t> (maxUntrustedXmlBytes) || in.getStatus().failed())
         return {};
 
-    return parseUntrustedXml (juce::String::createStringFromData (content.getData(),
-                                                                   static_cast<int> (content.getSize())));
+    // Nothing but a byte order mark is no document; JUCE's decoder would read the byte after it.
+    const auto* bytes = static_cast<const char*> (content.getData());
+    const auto size = content.getSize();
+
+    if (size == 0 || (size == 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes)))
+        return {};
+
+    return parseUntrustedXml (juce::String::createStringFromData (bytes, static_cast<int> (size)));
 }
 
 } // namespace slvx4820

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
 #include <memory>
 
 namespace slvx4820
@@ -15,13 +16,26 @@ inline constexpr int maxUntrustedXmlBytes = 1048576;
     otherwise exhaust the caller's stack. */
 inline constexpr int maxUntrustedXmlDepth = 32;
 
+/** The most different element and attribute names accepted in one document. The plug-in's own
+    documents use fewer than 20. */
+inline constexpr size_t maxUntrustedXmlNames = 256;
+
+/** The most entity and character references accepted in one attribute value. The plug-in writes
+    a preset name of at most 60 characters, each as at most one reference. */
+inline constexpr std::ptrdiff_t maxUntrustedXmlReferencesPerValue = 256;
+
 /** Parses XML text that came from outside the plug-in (a host or a file).
 
-    Refuses a document with a DOCTYPE (so no entity is ever expanded or fetched), one whose
-    elements nest deeper than maxUntrustedXmlDepth, one where a processing instruction or a
-    comment is followed by text (on which JUCE's parser can loop forever), and one with an '&'
-    that starts neither a named entity of XML nor a complete character reference (on which it
-    can read past the end of the text).
+    Refuses a document with a DOCTYPE (so no entity is ever expanded or fetched), one where a
+    processing instruction or a comment is followed by text (on which JUCE's parser can loop
+    forever), one with an '&' that starts neither a named entity of XML nor a complete character
+    reference (on which it can read past the end of the text), and one that is not well formed
+    up to the end of its root element: every tag complete with quoted attribute values, every
+    closing tag matching, every comment, CDATA section and processing instruction terminated.
+    Also refuses elements that nest deeper than maxUntrustedXmlDepth, more than
+    maxUntrustedXmlNames different names and an attribute value with more than
+    maxUntrustedXmlReferencesPerValue references, so that any accepted text up to
+    maxUntrustedXmlBytes takes bounded stack and linear time to parse.
 
     @returns the root element, or nullptr when the text is refused or does not parse.
 */

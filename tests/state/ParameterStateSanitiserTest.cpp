@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -270,6 +271,47 @@ TEST (ParameterStateSanitiser, LeavesTheInputUntouched)
 
     slvx4820::sanitiseParameterState (host.apvts, input);
     EXPECT_TRUE (input.isEquivalentTo (before));
+}
+
+//==============================================================================
+TEST (ValueTreeFromXml, DropsTextAndCdataAndKeepsEverythingElseInOrder)
+{
+    const auto xml = juce::parseXML ("<PARAMETERS a='1' b='2'> x <PARAM id='p1'/><![CDATA[y]]><PARAM id='p2'>z<Q n='3'/>w</PARAM>"
+                                     "v<PARAM id='p3'/></PARAMETERS>");
+    ASSERT_NE (xml, nullptr);
+
+    const auto tree = slvx4820::valueTreeFromXml (*xml);
+
+    juce::ValueTree expected ("PARAMETERS");
+    expected.setProperty ("a", "1", nullptr).setProperty ("b", "2", nullptr);
+
+    for (const auto* id : { "p1", "p2", "p3" })
+        expected.appendChild (juce::ValueTree ("PARAM").setProperty ("id", id, nullptr), nullptr);
+
+    expected.getChild (1).appendChild (juce::ValueTree ("Q").setProperty ("n", "3", nullptr), nullptr);
+    EXPECT_TRUE (tree.isEquivalentTo (expected)) << tree.toXmlString();
+}
+
+TEST (ValueTreeFromXml, KeepsTheElementsOfALongRunOfTextBetweenThem)
+{
+    // Text between every two elements: the shape whose text removal used to take minutes.
+    constexpr int count = 100000;
+    const auto xml = juce::parseXML ("<PARAMETERS>" + juce::String::repeatedString ("x<a/>", count) + "y</PARAMETERS>");
+    ASSERT_NE (xml, nullptr);
+    ASSERT_EQ (xml->getNumChildElements(), 2 * count + 1);
+
+    const auto tree = slvx4820::valueTreeFromXml (*xml);
+
+    ASSERT_EQ (tree.getNumChildren(), count);
+
+    for (const auto& child : tree)
+        ASSERT_TRUE (child.hasType ("a"));
+}
+
+TEST (ValueTreeFromXml, GivesNoTreeForATextElement)
+{
+    const std::unique_ptr<juce::XmlElement> text (juce::XmlElement::createTextElement ("x"));
+    EXPECT_FALSE (slvx4820::valueTreeFromXml (*text).isValid());
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -172,6 +174,169 @@ TEST (UntrustedXml, CountsOnlyRealElementsTowardsTheDepth)
     EXPECT_EQ (xml->getNumChildElements(), 600); // 200 each of PARAM, the CDATA text and c
 }
 
+//==============================================================================
+// JUCE's parser leaves a tag at the first character it cannot read there and reads on after it,
+// so text that looks like an attribute value, a comment or CDATA inside a tag must not hide the
+// elements behind it from the nesting limit.
+struct HostileTagStart
+{
+    const char* name;
+    const char* text;
+};
+
+std::ostream& operator<< (std::ostream& out, const HostileTagStart& t) { return out << t.name; }
+
+const HostileTagStart hostileTagStarts[] {
+    { "StrayQuote", "<a \">" },
+    { "StrayApostrophe", "<a '>" },
+    { "CommentHoldingAQuote", "<a <!-- \" -->" },
+    { "CdataHoldingAQuote", "<a <![CDATA[ \" ]]>" },
+    { "InstructionHoldingAQuote", "<a <?x \"?>" },
+    { "UnquotedValue", "<a x=>" },
+    { "GapAfterTheLessThan", "< a \">" },
+};
+
+class NestingBehindAHostileTag : public ::testing::TestWithParam<HostileTagStart>
+{
+};
+
+TEST_P (NestingBehindAHostileTag, IsRefusedUpToTheSizeLimit)
+{
+    const juce::String head = juce::String ("<SLVX4820State schemaVersion=\"2\"><PARAMETERS>") + GetParam().text;
+
+    // A few levels past the limit, and about a MiB of them: far more than a thread's stack holds
+    // when the parser recurses through them.
+    for (const auto levels : { slvx4820::maxUntrustedXmlDepth + 1, (slvx4820::maxUntrustedXmlBytes - 100) / 3 })
+    {
+        const auto text = head + juce::String::repeatedString ("<b>", levels);
+        EXPECT_EQ (slvx4820::parseUntrustedXml (text), nullptr) << levels << " levels";
+        EXPECT_EQ (slvx4820::parseUntrustedXml (text + juce::String::repeatedString ("</b>", levels) + "</a></PARAMETERS></SLVX4820State>"),
+                   nullptr) << levels << " levels, closed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Tags, NestingBehindAHostileTag, ::testing::ValuesIn (hostileTagStarts),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+struct Document
+{
+    const char* name;
+    juce::String text;
+};
+
+std::ostream& operator<< (std::ostream& out, const Document& d) { return out << d.name; }
+
+juce::String stateAsJuceWritesIt()
+{
+    juce::XmlElement root ("SLVX4820State");
+    root.setAttribute ("schemaVersion", 2);
+    root.setAttribute ("userPresetName", juce::String::fromUTF8 ("Vox & \"Bass\" <1> 'x' \xc3\xa9\xe4\xb8\xad\n"));
+    auto* parameters = root.createNewChildElement ("PARAMETERS");
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* param = parameters->createNewChildElement ("PARAM");
+        param->setAttribute ("id", "eq.band" + juce::String (i));
+        param->setAttribute ("value", 0.25 * i);
+    }
+
+    root.createNewChildElement ("SnapshotA");
+    return root.toString();
+}
+
+std::vector<Document> wellFormedDocuments()
+{
+    return {
+        { "AsJuceWritesIt", stateAsJuceWritesIt() },
+        { "QuotesBlanksAndNames", "<a x = 'it\"s' y=\"'\"\t\r\nz.1-_:w='3' ><b/><c ></c ></a>" },
+        { "References", "<a v=\"&amp;&LT;&gt;&quot;&apos;&#65;&#x42;\">t &amp; &#x263a; u</a>" },
+        { "CommentsInstructionsAndCdata",
+          "<?xml version=\"1.0\"?>\n<!-- before --><?pi x?>\n<a><!-- <b> --><![CDATA[<c> \"]]><?pi <d>?><e/></a>" },
+        { "WhateverFollowsTheRoot", "<a/> <b><c>" },
+        { "DeepestAccepted", juce::String::repeatedString ("<a>", slvx4820::maxUntrustedXmlDepth)
+                                 + juce::String::repeatedString ("<b/>", 3) + juce::String::repeatedString ("</a>", slvx4820::maxUntrustedXmlDepth) },
+    };
+}
+
+class WellFormedDocument : public ::testing::TestWithParam<Document>
+{
+};
+
+TEST_P (WellFormedDocument, ParsesAsJuceParsesIt)
+{
+    const auto expected = juce::parseXML (GetParam().text);
+    ASSERT_NE (expected, nullptr);
+
+    const auto xml = slvx4820::parseUntrustedXml (GetParam().text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->isEquivalentTo (expected.get(), false));
+}
+
+INSTANTIATE_TEST_SUITE_P (Documents, WellFormedDocument, ::testing::ValuesIn (wellFormedDocuments()),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// Attribute and element names, numbered so that each sorts in front of the ones before it.
+juce::String withDistinctNames (int count)
+{
+    juce::String attributes;
+
+    for (int i = count - 1; --i >= 0;)
+        attributes << " n" << juce::String (i).paddedLeft ('0', 4) << "=''";
+
+    return "<root" + attributes + "/>";
+}
+
+juce::String withReferencesInAValue (int count)
+{
+    return "<a v=\"" + juce::String::repeatedString ("&#233;", count) + "\"/>";
+}
+
+std::vector<Document> malformedDocuments()
+{
+    return {
+        { "MismatchedClosingTag", "<a><b></a></b>" },
+        { "ClosingTagWithoutName", "<a></>" },
+        { "UnterminatedComment", "<a><!-- </a>" },
+        { "UnterminatedCdata", "<a><![CDATA[ </a>" },
+        { "UnterminatedInstruction", "<a><? </a>" },
+        { "UnterminatedTag", "<a x='1'" },
+        { "UnterminatedValue", "<a x='1/>" },
+        { "NoBlankBeforeAnAttribute", "<a x=\"1\"y=\"2\"/>" },
+        { "NoEquals", "<a x \"1\"/>" },
+        { "UnquotedValue", "<a x=1/>" },
+        { "SlashWithoutGreaterThan", "<a / >" },
+        { "TextBeforeTheRoot", "x<a/>" },
+        { "DeclarationInContent", "<a><!ELEMENT b></a>" },
+        { "CommentInATag", "<a <!-- c --> />" },
+        { "NameWithALetterBeyondAscii", juce::String::fromUTF8 ("<a\xc3\xa9/>") },
+        { "NoRoot", "<!-- only a comment -->" },
+        { "ByteOrderMark", juce::String::fromUTF8 ("\xef\xbb\xbf<a/>") },
+        { "TooManyNames", withDistinctNames (static_cast<int> (slvx4820::maxUntrustedXmlNames) + 1) },
+        { "TooManyReferencesInAValue", withReferencesInAValue (static_cast<int> (slvx4820::maxUntrustedXmlReferencesPerValue) + 1) },
+    };
+}
+
+class MalformedDocument : public ::testing::TestWithParam<Document>
+{
+};
+
+TEST_P (MalformedDocument, IsRefused)
+{
+    EXPECT_EQ (slvx4820::parseUntrustedXml (GetParam().text), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (Documents, MalformedDocument, ::testing::ValuesIn (malformedDocuments()),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (UntrustedXml, AcceptsNamesAndReferencesUpToTheirLimits)
+{
+    EXPECT_NE (slvx4820::parseUntrustedXml (withDistinctNames (static_cast<int> (slvx4820::maxUntrustedXmlNames))), nullptr);
+    EXPECT_NE (slvx4820::parseUntrustedXml (withReferencesInAValue (static_cast<int> (slvx4820::maxUntrustedXmlReferencesPerValue))), nullptr);
+
+    // Names that come again are no new names.
+    EXPECT_NE (slvx4820::parseUntrustedXml ("<r>" + juce::String::repeatedString ("<p id='1' value='2'/>", 10000) + "</r>"), nullptr);
+}
+
 TEST (UntrustedXml, ReadsFilesUpToTheSizeCap)
 {
     const auto file = juce::File::createTempFile (".xml");
@@ -199,5 +364,86 @@ TEST (UntrustedXml, ReadsFilesUpToTheSizeCap)
     file.deleteFile();
     EXPECT_EQ (slvx4820::parseUntrustedXmlFile (juce::File::getSpecialLocation (juce::File::tempDirectory)), nullptr);
 }
+
+//==============================================================================
+struct FileContent
+{
+    const char* name;
+    std::vector<unsigned char> bytes;
+    bool holdsADocument;
+};
+
+std::ostream& operator<< (std::ostream& out, const FileContent& c) { return out << c.name; }
+
+std::vector<unsigned char> operator+ (std::vector<unsigned char> head, const std::vector<unsigned char>& tail)
+{
+    head.insert (head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+std::vector<unsigned char> utf16LittleEndian (const char* ascii)
+{
+    std::vector<unsigned char> bytes;
+
+    for (const auto* c = ascii; *c != 0; ++c)
+        bytes.insert (bytes.end(), { static_cast<unsigned char> (*c), 0 });
+
+    return bytes;
+}
+
+const std::vector<unsigned char> utf8Mark { 0xef, 0xbb, 0xbf };
+const std::vector<unsigned char> utf16LittleEndianMark { 0xff, 0xfe };
+const std::vector<unsigned char> utf16BigEndianMark { 0xfe, 0xff };
+const char* const smallDocument = "<a b=\"1\"/>";
+
+std::vector<FileContent> fileContents()
+{
+    const std::vector<unsigned char> utf8Document (smallDocument, smallDocument + std::strlen (smallDocument));
+
+    return {
+        { "Empty", {}, false },
+        { "OneByte", { '<' }, false },
+        { "Utf8MarkOnly", utf8Mark, false },
+        { "Utf8MarkAndADocument", utf8Mark + utf8Document, true },
+        { "Utf8MarkTwice", utf8Mark + utf8Mark, false },
+        { "Utf16MarkOnly", utf16LittleEndianMark, false },
+        { "Utf16BigEndianMarkAndAnOddByte", utf16BigEndianMark + std::vector<unsigned char> { '<' }, false },
+        { "Utf16Document", utf16LittleEndianMark + utf16LittleEndian (smallDocument), true },
+        { "Utf16DocumentAndAnOddByte", utf16LittleEndianMark + utf16LittleEndian (smallDocument) + std::vector<unsigned char> { 'x' }, true },
+        { "Utf8Document", utf8Document, true },
+    };
+}
+
+class UntrustedXmlFileContent : public ::testing::TestWithParam<FileContent>
+{
+};
+
+// Every read stays inside the file's bytes: a decoder that looked one byte further shows as a
+// fault under AddressSanitizer.
+TEST_P (UntrustedXmlFileContent, IsDecodedWithinItsBytes)
+{
+    const auto file = juce::File::createTempFile (".xml");
+    const auto& bytes = GetParam().bytes;
+
+    // replaceWithData deletes the file when it is given no bytes.
+    ASSERT_TRUE (bytes.empty() ? file.create().wasOk() : file.replaceWithData (bytes.data(), bytes.size()));
+    ASSERT_EQ (file.getSize(), static_cast<juce::int64> (bytes.size()));
+
+    const auto xml = slvx4820::parseUntrustedXmlFile (file);
+    file.deleteFile();
+
+    if (GetParam().holdsADocument)
+    {
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("b"), "1");
+    }
+    else
+    {
+        EXPECT_EQ (xml, nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Files, UntrustedXmlFileContent, ::testing::ValuesIn (fileContents()),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace

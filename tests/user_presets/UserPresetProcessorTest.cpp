@@ -3,6 +3,7 @@
 #include "user_presets/TemporaryHome.h"
 
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -227,6 +228,30 @@ std::vector<LoadFailure> loadFailures()
         { return writeFile (folder.getChildFile ("Bad.slvx4820preset"), text); };
     };
 
+    const auto bytesInFolder = [] (std::vector<unsigned char> bytes) -> Make
+    {
+        return [bytes] (const UserPresets&, const juce::File& folder)
+        {
+            folder.createDirectory();
+            const auto file = folder.getChildFile ("Bad.slvx4820preset");
+
+            // replaceWithData deletes the file when it is given no bytes.
+            if (bytes.empty())
+                file.create();
+            else
+                file.replaceWithData (bytes.data(), bytes.size());
+
+            return file;
+        };
+    };
+
+    // About a MiB of elements behind a tag that JUCE's parser leaves early and reads on from.
+    const auto nestedBehind = [] (const char* tagStart)
+    {
+        return "<SLVX4820Preset schemaVersion=\"2\"><PARAMETERS>" + juce::String (tagStart)
+             + juce::String::repeatedString ("<b>", 340000);
+    };
+
     return {
         { "Missing", [] (const UserPresets&, const juce::File& folder) { return folder.getChildFile ("Nope.slvx4820preset"); },
           "Preset file not found." },
@@ -247,6 +272,13 @@ std::vector<LoadFailure> loadFailures()
           "Could not read the preset file." },
         { "DeeplyNested", inFolder ("<SLVX4820Preset schemaVersion=\"2\">" + juce::String::repeatedString ("<a>", 100000)),
           "Could not read the preset file." },
+        { "NestedBehindAStrayQuote", inFolder (nestedBehind ("<a \">")), "Could not read the preset file." },
+        { "NestedBehindAStrayApostrophe", inFolder (nestedBehind ("<a '>")), "Could not read the preset file." },
+        { "NestedBehindACommentInATag", inFolder (nestedBehind ("<a <!-- \" -->")), "Could not read the preset file." },
+        { "NestedBehindCdataInATag", inFolder (nestedBehind ("<a <![CDATA[ \" ]]>")), "Could not read the preset file." },
+        { "Empty", bytesInFolder ({}), "Could not read the preset file." },
+        { "ByteOrderMarkOnly", bytesInFolder ({ 0xef, 0xbb, 0xbf }), "Could not read the preset file." },
+        { "Utf16ByteOrderMarkAndAnOddByte", bytesInFolder ({ 0xff, 0xfe, '<' }), "Could not read the preset file." },
         { "HostStateRoot", inFolder ("<SLVX4820State schemaVersion=\"2\"><PARAMETERS/></SLVX4820State>"),
           "Not a SELVANE-compatible preset file." },
         { "SchemaMissing", inFolder (presetText ("name=\"x\"")), "Preset file has an invalid schema version." },

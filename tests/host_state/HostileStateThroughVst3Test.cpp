@@ -1,0 +1,370 @@
+// Hostile host state through the SELVANE.vst3 bundle, loaded by JUCE's VST3 hosting the way a
+// host opens a project: the plug-in's part of the state shaped to slip past the XML nesting limit
+// or to make the state reader slow, at a small size and at the size limit, and the VST3 client's
+// trailer with a private-data size or private data that does not fit. For every row: nothing
+// crashes, a refused state leaves every setting as it was, an accepted one gives what its clean
+// equivalent gives, audio still processes, and a save afterwards gives a state that restores.
+#include "host/HostedSelvaneTest.h"
+#include "plugin/UntrustedXml.h"
+
+#include <functional>
+#include <optional>
+#include <random>
+
+namespace
+{
+
+using slvx4820::test::HostedSelvaneTest;
+
+constexpr int stateLimit = slvx4820::maxUntrustedXmlBytes;
+constexpr int smallState = 64 * 1024;
+
+// copyXmlToBinary's magic number, text length and the zero byte behind the text.
+constexpr int binaryXmlOverhead = 9;
+
+// The marker that ends the trailer of JUCE's VST3 client; the 64-bit size of its private data
+// stands before it, and a zero word before the private data.
+const juce::String clientMarker ("JUCEPrivateData");
+constexpr size_t clientMarkerBytes = 15;
+constexpr size_t clientTrailerBytes = clientMarkerBytes + 2 * sizeof (juce::uint64);
+
+/** The plug-in's part of a state: text laid out as copyXmlToBinary does, without parsing it. */
+juce::MemoryBlock binaryXml (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (text.getNumBytesAsUTF8()));
+    out << text;
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+/** head, unit repeated and tail, with blanks before the tail so that the plug-in's part is
+    exactly `bytes` long. */
+juce::MemoryBlock repeatedToSize (const juce::String& head, const juce::String& unit, const juce::String& tail, int bytes)
+{
+    const auto room = bytes - binaryXmlOverhead - static_cast<int> (head.getNumBytesAsUTF8() + tail.getNumBytesAsUTF8());
+    const auto unitBytes = static_cast<int> (unit.getNumBytesAsUTF8());
+    const auto count = room / unitBytes;
+
+    auto block = binaryXml (head + juce::String::repeatedString (unit, count)
+                            + juce::String::repeatedString (" ", room - count * unitBytes) + tail);
+    jassert (static_cast<int> (block.getSize()) == bytes);
+    return block;
+}
+
+/** The private data JUCE's VST3 client writes: a "JUCEPrivateData" tree with the host bypass. */
+juce::MemoryBlock clientPrivateData (bool bypass)
+{
+    juce::MemoryOutputStream out;
+    juce::ValueTree (clientMarker).setProperty ("Bypass", bypass, nullptr).writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+/** The plug-in's part followed by the client's trailer: a zero word, the private data, the size
+    written in front of the marker (the private data's own size unless given) and the marker. */
+juce::MemoryBlock withTrailer (const juce::MemoryBlock& pluginPart, const juce::MemoryBlock& privateData,
+                               std::optional<juce::uint64> sizeField = {})
+{
+    juce::MemoryOutputStream out;
+    out << pluginPart;
+    out.writeInt64 (0);
+    out << privateData;
+    out.writeInt64 (static_cast<juce::int64> (sizeField.value_or (privateData.getSize())));
+    out << clientMarker;
+    return out.getMemoryBlock();
+}
+
+/** The plug-in's part of a component state the client wrote. */
+juce::MemoryBlock pluginPartOf (const juce::MemoryBlock& componentState)
+{
+    const auto* bytes = static_cast<const char*> (componentState.getData());
+    const auto size = componentState.getSize();
+    jassert (size >= clientTrailerBytes);
+
+    const auto privateSize = static_cast<size_t> (juce::ByteOrder::littleEndianInt64 (bytes + size - clientMarkerBytes - 8));
+    return { bytes, size - clientTrailerBytes - privateSize };
+}
+
+/** A tree of `levels` nested trees in the client's private data, with the bypass on the outer one. */
+juce::MemoryBlock deeplyNestedPrivateData (int levels)
+{
+    juce::MemoryOutputStream out;
+    out.writeString (clientMarker);
+    out.writeCompressedInt (1);
+    out.writeString ("Bypass");
+    juce::var (true).writeToStream (out);
+
+    for (int i = 0; i < levels; ++i)
+    {
+        out.writeCompressedInt (1); // one child...
+        out.writeString ("a");      // ...of type a
+        out.writeCompressedInt (0); // without properties
+    }
+
+    out.writeCompressedInt (0);
+    return out.getMemoryBlock();
+}
+
+/** Private data whose tree claims two billion children, or a property of two billion elements. */
+juce::MemoryBlock privateDataClaiming (bool children)
+{
+    juce::MemoryOutputStream out;
+    out.writeString (clientMarker);
+    out.writeCompressedInt (children ? 1 : 2);
+    out.writeString ("Bypass");
+    juce::var (true).writeToStream (out);
+
+    if (! children)
+    {
+        out.writeString ("List");
+        out.writeCompressedInt (6); // the value's length: the marker and the count
+        out.writeByte (7);          // an array...
+        out.writeCompressedInt (0x7fffffff);
+    }
+
+    out.writeCompressedInt (children ? 0x7fffffff : 0);
+    return out.getMemoryBlock();
+}
+
+//==============================================================================
+using MakeState = std::function<juce::MemoryBlock (const juce::MemoryBlock& otherSound)>;
+
+struct HostileState
+{
+    juce::String name;
+
+    /** The component state the host hands over; otherSound is a real one of another sound. */
+    MakeState state;
+
+    /** A clean state that the hostile one must restore like; empty when it must be refused. */
+    MakeState cleanEquivalent;
+};
+
+std::ostream& operator<< (std::ostream& out, const HostileState& s) { return out << s.name; }
+
+const juce::String stateHead ("<SLVX4820State schemaVersion=\"2\"><PARAMETERS>");
+const juce::String stateTail ("</PARAMETERS></SLVX4820State>");
+
+// The host bypass is on before every restore, and the trailers of the plug-in's hostile parts
+// keep it on: JUCE's client applies a valid trailer before the plug-in reads its part.
+MakeState pluginPartWithTrailer (std::function<juce::MemoryBlock()> pluginPart)
+{
+    return [pluginPart] (const juce::MemoryBlock&) { return withTrailer (pluginPart(), clientPrivateData (true)); };
+}
+
+MakeState otherSoundWith (const juce::MemoryBlock& privateData, std::optional<juce::int64> sizeChange = {})
+{
+    return [privateData, sizeChange] (const juce::MemoryBlock& otherSound)
+    {
+        const auto size = static_cast<juce::int64> (privateData.getSize()) + sizeChange.value_or (0);
+        return withTrailer (pluginPartOf (otherSound), privateData, static_cast<juce::uint64> (size));
+    };
+}
+
+std::vector<HostileState> hostileStates()
+{
+    std::vector<HostileState> rows;
+
+    const auto emptyParameters = pluginPartWithTrailer ([] { return binaryXml (stateHead + stateTail); });
+
+    // Elements behind a tag that JUCE's parser leaves early: 10,000 levels, and the size limit
+    // filled with them.
+    const std::pair<const char*, const char*> tagStarts[] { { "StrayQuote", "<a \">" },
+                                                            { "StrayApostrophe", "<a '>" },
+                                                            { "CommentInTheTag", "<a <!-- \" -->" },
+                                                            { "CdataInTheTag", "<a <![CDATA[ ' ]]>" } };
+
+    for (const auto& [name, tagStart] : tagStarts)
+    {
+        const auto head = stateHead + tagStart;
+        rows.push_back ({ juce::String ("NestingBehind") + name + "TenThousandLevels",
+                          pluginPartWithTrailer ([head] { return binaryXml (head + juce::String::repeatedString ("<b>", 10000)); }), {} });
+        rows.push_back ({ juce::String ("NestingBehind") + name + "AtTheLimit",
+                          pluginPartWithTrailer ([head] { return repeatedToSize (head, "<b>", {}, stateLimit); }), {} });
+    }
+
+    // Text between every two elements, which the state reader removes before it builds a tree;
+    // with single-quoted attributes and CDATA the state stays well formed, with a comment in each
+    // tag it does not.
+    const std::tuple<const char*, const char*, bool> textRuns[] { { "TextBetweenElements", "x<a/>", true },
+                                                                  { "TextAndApostrophes", "x<a b='1'/>", true },
+                                                                  { "TextAndCdata", "x<![CDATA[y]]><a/>", true },
+                                                                  { "TextAndCommentsInTheTags", "x<a <!-- ' --> />", false } };
+
+    for (const auto& [name, unit, wellFormed] : textRuns)
+    {
+        for (const auto size : { smallState, stateLimit })
+        {
+            const juce::String unitText (unit);
+            rows.push_back ({ juce::String (name) + (size == stateLimit ? "AtTheLimit" : "Small"),
+                              pluginPartWithTrailer ([unitText, size] { return repeatedToSize (stateHead, unitText, stateTail, size); }),
+                              wellFormed ? emptyParameters : MakeState() });
+        }
+    }
+
+    rows.push_back ({ "ByteOrderMarkOnly", pluginPartWithTrailer ([] { return binaryXml (juce::String::fromUTF8 ("\xef\xbb\xbf")); }), {} });
+
+    // The client's trailer: in a 64-byte state a size that wraps the client's arithmetic around,
+    // and sizes that do not fit, with a bypass that must not be applied.
+    rows.push_back ({ "PrivateSizeThatWrapsAround", [] (const juce::MemoryBlock&)
+                      {
+                          juce::MemoryOutputStream out;
+                          out.writeRepeatedByte ('x', 64 - sizeof (juce::uint64) - clientMarkerBytes);
+                          out.writeInt64 (-100);
+                          out << clientMarker;
+                          return out.getMemoryBlock();
+                      },
+                      {} });
+    rows.push_back ({ "PrivateSizeAHundredBytesTooLarge", otherSoundWith (clientPrivateData (false), 100), {} });
+    rows.push_back ({ "PrivateSizeOfTheWholeState", [] (const juce::MemoryBlock& otherSound)
+                      { return withTrailer (pluginPartOf (otherSound), clientPrivateData (false), otherSound.getSize()); },
+                      {} });
+
+    // Private data that JUCE's own reader would follow into deep recursion or huge allocations:
+    // the state is read, with the bypass it holds.
+    const auto otherSoundBypassed = otherSoundWith (clientPrivateData (true));
+    rows.push_back ({ "PrivateDataNestedAMebibyteDeep", otherSoundWith (deeplyNestedPrivateData (stateLimit / 4)), otherSoundBypassed });
+    rows.push_back ({ "PrivateDataClaimingTwoBillionChildren", otherSoundWith (privateDataClaiming (true)), otherSoundBypassed });
+    rows.push_back ({ "PrivateDataClaimingTwoBillionElements", otherSoundWith (privateDataClaiming (false)), otherSoundBypassed });
+
+    // And a valid state without the trailer, as older versions of the client wrote it: the bypass
+    // stays as it was.
+    rows.push_back ({ "ValidStateWithoutTrailer", [] (const juce::MemoryBlock& otherSound) { return pluginPartOf (otherSound); },
+                      otherSoundBypassed });
+
+    return rows;
+}
+
+//==============================================================================
+class HostileStateThroughVst3 : public HostedSelvaneTest, public ::testing::WithParamInterface<HostileState>
+{
+protected:
+    // The plug-in's own parameters (not the client's program parameter, which would load a
+    // preset, nor its bypass) to random positions, as host automation would.
+    void randomiseSound (unsigned seed)
+    {
+        std::mt19937 random (seed);
+        std::uniform_real_distribution<float> position (0.0f, 1.0f);
+
+        for (auto* parameter : plugin().getParameters())
+        {
+            const auto name = parameter->getName (64);
+
+            if (parameter != plugin().getBypassParameter() && name != "Program" && name != "Factory Presets")
+                parameter->setValueNotifyingHost (position (random));
+        }
+    }
+
+    std::vector<float> hostedValues() const
+    {
+        std::vector<float> values;
+
+        for (auto* parameter : plugin().getParameters())
+            values.push_back (parameter->getValue());
+
+        return values;
+    }
+
+    juce::MemoryBlock saveState() const
+    {
+        juce::MemoryBlock state;
+        plugin().getStateInformation (state);
+        return state;
+    }
+
+    void restoreState (const juce::MemoryBlock& state) const
+    {
+        plugin().setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    }
+
+    // The host keeps the positions it sent until the plug-in reports its own (snapped) values, as
+    // it does after a restore; one save and restore makes the host's view the plug-in's.
+    std::vector<float> settledValues() const
+    {
+        restoreState (saveState());
+        return hostedValues();
+    }
+
+    static juce::MemoryBlock componentStateOf (const juce::MemoryBlock& hostState)
+    {
+        juce::MemoryBlock component;
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+
+        if (xml != nullptr)
+            if (const auto* element = xml->getChildByName ("IComponent"))
+                component.fromBase64Encoding (element->getAllSubText());
+
+        return component;
+    }
+
+    // A host state as the host saved it, with the component's part replaced.
+    juce::MemoryBlock hostStateWith (const juce::MemoryBlock& componentState) const
+    {
+        const auto saved = saveState();
+        auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+        auto* component = xml->getChildByName ("IComponent");
+        component->deleteAllTextElements();
+        component->addTextElement (componentState.toBase64Encoding());
+
+        juce::MemoryBlock hostState;
+        juce::AudioProcessor::copyXmlToBinary (*xml, hostState);
+        return hostState;
+    }
+};
+
+TEST_P (HostileStateThroughVst3, IsRefusedOrReadWithoutHarm)
+{
+    const auto& row = GetParam();
+
+    // A real state of another sound, for the rows that build on one.
+    randomiseSound (21);
+    settledValues();
+    const auto otherSound = componentStateOf (saveState());
+    ASSERT_GT (otherSound.getSize(), clientTrailerBytes);
+
+    ASSERT_NE (plugin().getBypassParameter(), nullptr) << "the VST3 client adds its own bypass parameter";
+
+    std::vector<float> expected;
+
+    if (row.cleanEquivalent)
+    {
+        reloadInstance();
+        restoreState (hostStateWith (row.cleanEquivalent (otherSound)));
+        expected = hostedValues();
+    }
+
+    reloadInstance();
+    randomiseSound (22);
+    plugin().getBypassParameter()->setValueNotifyingHost (1.0f);
+    const auto before = settledValues();
+
+    restoreState (hostStateWith (row.state (otherSound)));
+    const auto after = hostedValues();
+
+    if (row.cleanEquivalent)
+        EXPECT_EQ (after, expected) << "read as its clean equivalent";
+    else
+        EXPECT_EQ (after, before) << "refused, nothing changed";
+
+    const auto run = slvx4820::hosting::AudioRun::processSine (plugin(), {});
+    EXPECT_TRUE (run.processed) << run.error;
+    EXPECT_TRUE (run.allFinite);
+    EXPECT_GT (run.outputPeak, 0.0f);
+
+    // What a save gives now is the plug-in's own state, and it restores to the same values.
+    const auto saved = saveState();
+    const auto pluginPart = pluginPartOf (componentStateOf (saved));
+    const auto xml = slvx4820::parseXmlStateBlob (pluginPart.getData(), static_cast<int> (pluginPart.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("SLVX4820State"));
+
+    reloadInstance();
+    restoreState (saved);
+    EXPECT_EQ (hostedValues(), after);
+}
+
+INSTANTIATE_TEST_SUITE_P (States, HostileStateThroughVst3, ::testing::ValuesIn (hostileStates()),
+                          [] (const auto& info) { return info.param.name.toStdString(); });
+
+} // namespace
