@@ -330,6 +330,16 @@ juce::Component* Canvas::hintTargetFor (juce::Component* source)
     return source;
 }
 
+bool Canvas::showsOwnHintFor (juce::Component& component)
+{
+    auto* target = hintTargetFor (&component);
+
+    if (target == &presetBox || target == &undoButton || target == &redoButton || hintTexts.count (target) > 0)
+        return true;
+
+    return std::any_of (knobs.begin(), knobs.end(), [target] (const auto& entry) { return entry.second.get() == target; });
+}
+
 void Canvas::hideShowingHint()
 {
     if (! hoverHint.showing)
