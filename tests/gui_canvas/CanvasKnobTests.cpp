@@ -358,4 +358,90 @@ TEST_F (CanvasKnobs, AltClickThenDragIsOneGestureAndOneUndoStep)
     EXPECT_TRUE (gestures.allPaired());
 }
 
+//==============================================================================
+// A screen reader names a knob by its accessible title.
+
+TEST_F (CanvasKnobs, EveryKnobHasItsAccessibleTitle)
+{
+    struct Row { const char* knob; const char* title; };
+
+    // Panel knobs by layout id, with the compressor in its default VCA mode; workspace knobs by
+    // component name.
+    const Row panel[] {
+        { "input.trimDb", "Input Trim" },
+        { "input.hpfHz", "Input HPF" },
+        { "input.lpfHz", "Input LPF" },
+        { "gate.thresholdDb", "Gate Threshold" },
+        { "gate.rangeDb", "Gate Range" },
+        { "gate.holdMs", "Gate Hold" },
+        { "gate.attackMs", "Gate Attack" },
+        { "gate.releaseMs", "Gate Release" },
+        { "gate.scHpfHz", "Gate SC HPF" },
+        { "gate.scLpfHz", "Gate SC LPF" },
+        { "comp.thresholdDb", "Compressor Threshold" },
+        { "comp.makeupDb", "Compressor Makeup" },
+        { "comp.mix", "Compressor Mix" },
+        { "comp.scHpfHz", "Compressor SC HPF" },
+        { "comp.scGainDb", "Sidechain Gain" },
+        { "comp.shared.ratio", "VCA Ratio" },
+        { "comp.shared.attackMs", "VCA Attack" },
+        { "comp.shared.releaseMs", "VCA Release" },
+        { "eq.air.amountDb", "Air Amount" },
+        { "eq.air.frequency", "Air Frequency" },
+        { "eq.focus.amountDb", "Focus Amount" },
+        { "eq.focus.frequency", "Focus Frequency" },
+        { "eq.focus.q", "Focus Q" },
+        { "eq.body.amountDb", "Body Amount" },
+        { "eq.body.frequency", "Body Frequency" },
+        { "eq.body.q", "Body Q" },
+        { "eq.foundation.amountDb", "Foundation Amount" },
+        { "eq.foundation.frequency", "Foundation Frequency" },
+        { "tone.tiltDb", "Tone Tilt" },
+        { "sat.driveDb", "Sat Drive" },
+        { "sat.character", "Sat Character" },
+        { "output.trimDb", "Output Trim" },
+    };
+
+    const Row workspace[] {
+        { "Expanded LF gain", "LF gain" },
+        { "Expanded LF frequency", "LF frequency" },
+        { "Expanded LMF gain", "LMF gain" },
+        { "Expanded LMF frequency", "LMF frequency" },
+        { "Expanded LMF Q", "LMF Q" },
+        { "Expanded HMF gain", "HMF gain" },
+        { "Expanded HMF frequency", "HMF frequency" },
+        { "Expanded HMF Q", "HMF Q" },
+        { "Expanded HF gain", "HF gain" },
+        { "Expanded HF frequency", "HF frequency" },
+    };
+
+    const auto spokenTitle = [] (juce::Component& component)
+    {
+        auto* handler = component.getAccessibilityHandler();
+        return handler != nullptr ? handler->getTitle() : juce::String ("(not accessible)");
+    };
+
+    EXPECT_EQ (open.inspect().knobs().size(), std::size (panel));
+
+    for (const auto& row : panel)
+        EXPECT_EQ (spokenTitle (knob (row.knob)), row.title) << row.knob;
+
+    for (const auto& row : workspace)
+    {
+        auto* found = workspaceKnob (open.inspect().eqWorkspace(), row.knob);
+        ASSERT_NE (found, nullptr) << row.knob;
+        EXPECT_EQ (spokenTitle (*found), row.title) << row.knob;
+    }
+
+    // The shared knobs take the names of the mode they are bound to; the value text stays the
+    // slider's own.
+    setNormalised ("comp.mode", 0.0f);
+    EXPECT_EQ (spokenTitle (knob ("comp.shared.ratio")), "FET Ratio");
+    EXPECT_EQ (spokenTitle (knob ("comp.shared.releaseMs")), "FET Release");
+
+    auto* value = knob ("comp.makeupDb").getAccessibilityHandler()->getValueInterface();
+    ASSERT_NE (value, nullptr);
+    EXPECT_EQ (value->getCurrentValueAsString(), knob ("comp.makeupDb").getTextFromValue (knob ("comp.makeupDb").getValue()));
+}
+
 } // namespace
