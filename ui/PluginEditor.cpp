@@ -9,6 +9,30 @@ namespace
 {
 constexpr double aspectRatio = 1584.0 / 840.0;
 const juce::Colour backgroundColour { 0xff0b0e0eu };
+
+/** JUCE's tooltip window, after its usual delay, for the controls that carry a tooltip (the EQ
+    analyzer, the input-filter row). Where the canvas shows a control's help itself, as a hover
+    hint or a knob's value bubble, the tooltip stays away, so no help shows twice. */
+class EditorTooltipWindow final : public juce::TooltipWindow
+{
+public:
+    EditorTooltipWindow (juce::Component& parent, slvx4820::ui::detail::Canvas& canvasToAsk)
+        : juce::TooltipWindow (&parent),
+          canvas (canvasToAsk)
+    {
+    }
+
+    juce::String getTipFor (juce::Component& component) override
+    {
+        if (canvas.showsOwnHintFor (component))
+            return {};
+
+        return juce::TooltipWindow::getTipFor (component);
+    }
+
+private:
+    slvx4820::ui::detail::Canvas& canvas;
+};
 } // namespace
 
 //==============================================================================
@@ -22,6 +46,7 @@ public:
         canvas = std::make_unique<slvx4820::ui::detail::Canvas> (processor,
                                                                   [this] (int percent) { applyScalePercent (percent); });
         editor.addAndMakeVisible (*canvas);
+        tooltips = std::make_unique<EditorTooltipWindow> (editor, *canvas);
 
         constrainer.setFixedAspectRatio (aspectRatio);
         const auto smallest = sizeForScalePercent (minScalePercent);
@@ -49,6 +74,7 @@ public:
     SLVX4820AudioProcessorEditor& editor;
     SLVX4820AudioProcessor& processor;
     std::unique_ptr<slvx4820::ui::detail::Canvas> canvas;
+    std::unique_ptr<EditorTooltipWindow> tooltips; // destroyed before the canvas it asks
     juce::ComponentBoundsConstrainer constrainer;
     int pendingScalePercent = -1;
 };

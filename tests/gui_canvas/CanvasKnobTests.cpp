@@ -6,6 +6,44 @@ namespace
 using slvx4820::test::GestureRecorder;
 using slvx4820::test::OpenEditor;
 
+/** What a host sees of one parameter: its gesture begins and ends, and value changes that came
+    while no gesture was open (a host recording automation by touch loses those). */
+class ParameterGestureWatch : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit ParameterGestureWatch (juce::AudioProcessorParameter& parameterToWatch) : parameter (parameterToWatch)
+    {
+        parameter.addListener (this);
+    }
+
+    ~ParameterGestureWatch() override { parameter.removeListener (this); }
+
+    int begins = 0;
+    int ends = 0;
+    int changesInsideGesture = 0;
+    int changesOutsideGesture = 0;
+
+private:
+    void parameterValueChanged (int, float) override
+    {
+        ++(begins > ends ? changesInsideGesture : changesOutsideGesture);
+    }
+
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+
+    juce::AudioProcessorParameter& parameter;
+};
+
+/** A band knob of the EQ workspace, found by its component name ("Expanded LF gain"). */
+slvx4820::ui::FilmstripKnob* workspaceKnob (slvx4820::ui::EqWorkspace& workspace, const juce::String& name)
+{
+    for (auto* child : workspace.getChildren())
+        if (auto* found = dynamic_cast<slvx4820::ui::FilmstripKnob*> (child); found != nullptr && found->getName() == name)
+            return found;
+
+    return nullptr;
+}
+
 class CanvasKnobs : public ::testing::Test
 {
 protected:
@@ -266,6 +304,144 @@ TEST_F (CanvasKnobs, GesturesStayPairedWhenTheModeChangesMidDrag)
 
     EXPECT_EQ (normalised ("comp.vca.ratio"), vcaBefore) << "the old drag must not move the new parameter";
     EXPECT_TRUE (gestures.allPaired());
+}
+
+//==============================================================================
+// An Alt-click resets the knob; the drag that follows it must not write the parameter outside a
+// host gesture or the undo step the reset opened.
+
+TEST_F (CanvasKnobs, AltClickThenDragIsOneGestureAndOneUndoStep)
+{
+    struct Case { const char* where; const char* parameterId; const char* undoName; };
+
+    for (const auto& c : { Case { "panel", "gate.thresholdDb", "Gate Threshold" },
+                           Case { "workspace", "eq.foundation.amountDb", "EQ LF gain" } })
+    {
+        SCOPED_TRACE (c.where);
+        const bool inWorkspace = juce::String (c.where) == "workspace";
+        open.inspect().setEqExpanded (inWorkspace);
+
+        auto* target = inWorkspace ? workspaceKnob (open.inspect().eqWorkspace(), "Expanded LF gain") : &knob (c.parameterId);
+        ASSERT_NE (target, nullptr);
+        ASSERT_TRUE (target->isShowing());
+
+        auto& parameter = open.parameter (c.parameterId);
+        open.processor.beginUndoTransaction ("Set up");
+        setNormalised (c.parameterId, 0.9f);
+
+        ParameterGestureWatch watch (parameter);
+        const auto alt = juce::ModifierKeys (juce::ModifierKeys::altModifier);
+        const auto centre = target->getLocalBounds().toFloat().getCentre();
+        open.input->moveTo (*target, centre);
+        open.input->press (*target, centre, alt);
+
+        for (int step = 1; step <= 5; ++step)
+            open.input->dragTo (*target, centre.translated (0.0f, -20.0f * static_cast<float> (step)), alt);
+
+        open.input->release (*target, centre.translated (0.0f, -100.0f));
+
+        EXPECT_NEAR (parameter.getValue(), parameter.getDefaultValue(), 1.0e-6f) << "the reset stands; the drag wrote nothing";
+        EXPECT_EQ (watch.begins, 1);
+        EXPECT_EQ (watch.ends, 1);
+        EXPECT_EQ (watch.changesOutsideGesture, 0);
+        EXPECT_GE (watch.changesInsideGesture, 1);
+        EXPECT_FALSE (target->isDragging());
+
+        open.flush();
+        EXPECT_EQ (open.processor.getUndoDescription(), c.undoName);
+        ASSERT_TRUE (open.processor.undo());
+        EXPECT_NEAR (normalised (c.parameterId), 0.9f, 1.0e-3f);
+        EXPECT_EQ (open.processor.getUndoDescription(), "Set up") << "one step, not two";
+    }
+
+    open.inspect().setEqExpanded (false);
+    EXPECT_TRUE (gestures.allPaired());
+}
+
+//==============================================================================
+// A screen reader names a knob by its accessible title.
+
+TEST_F (CanvasKnobs, EveryKnobHasItsAccessibleTitle)
+{
+    struct Row { const char* knob; const char* title; };
+
+    // Panel knobs by layout id, with the compressor in its default VCA mode; workspace knobs by
+    // component name.
+    const Row panel[] {
+        { "input.trimDb", "Input Trim" },
+        { "input.hpfHz", "Input HPF" },
+        { "input.lpfHz", "Input LPF" },
+        { "gate.thresholdDb", "Gate Threshold" },
+        { "gate.rangeDb", "Gate Range" },
+        { "gate.holdMs", "Gate Hold" },
+        { "gate.attackMs", "Gate Attack" },
+        { "gate.releaseMs", "Gate Release" },
+        { "gate.scHpfHz", "Gate SC HPF" },
+        { "gate.scLpfHz", "Gate SC LPF" },
+        { "comp.thresholdDb", "Compressor Threshold" },
+        { "comp.makeupDb", "Compressor Makeup" },
+        { "comp.mix", "Compressor Mix" },
+        { "comp.scHpfHz", "Compressor SC HPF" },
+        { "comp.scGainDb", "Sidechain Gain" },
+        { "comp.shared.ratio", "VCA Ratio" },
+        { "comp.shared.attackMs", "VCA Attack" },
+        { "comp.shared.releaseMs", "VCA Release" },
+        { "eq.air.amountDb", "Air Amount" },
+        { "eq.air.frequency", "Air Frequency" },
+        { "eq.focus.amountDb", "Focus Amount" },
+        { "eq.focus.frequency", "Focus Frequency" },
+        { "eq.focus.q", "Focus Q" },
+        { "eq.body.amountDb", "Body Amount" },
+        { "eq.body.frequency", "Body Frequency" },
+        { "eq.body.q", "Body Q" },
+        { "eq.foundation.amountDb", "Foundation Amount" },
+        { "eq.foundation.frequency", "Foundation Frequency" },
+        { "tone.tiltDb", "Tone Tilt" },
+        { "sat.driveDb", "Sat Drive" },
+        { "sat.character", "Sat Character" },
+        { "output.trimDb", "Output Trim" },
+    };
+
+    const Row workspace[] {
+        { "Expanded LF gain", "LF gain" },
+        { "Expanded LF frequency", "LF frequency" },
+        { "Expanded LMF gain", "LMF gain" },
+        { "Expanded LMF frequency", "LMF frequency" },
+        { "Expanded LMF Q", "LMF Q" },
+        { "Expanded HMF gain", "HMF gain" },
+        { "Expanded HMF frequency", "HMF frequency" },
+        { "Expanded HMF Q", "HMF Q" },
+        { "Expanded HF gain", "HF gain" },
+        { "Expanded HF frequency", "HF frequency" },
+    };
+
+    const auto spokenTitle = [] (juce::Component& component)
+    {
+        auto* handler = component.getAccessibilityHandler();
+        return handler != nullptr ? handler->getTitle() : juce::String ("(not accessible)");
+    };
+
+    EXPECT_EQ (open.inspect().knobs().size(), std::size (panel));
+
+    for (const auto& row : panel)
+        EXPECT_EQ (spokenTitle (knob (row.knob)), row.title) << row.knob;
+
+    for (const auto& row : workspace)
+    {
+        auto* found = workspaceKnob (open.inspect().eqWorkspace(), row.knob);
+        ASSERT_NE (found, nullptr) << row.knob;
+        EXPECT_EQ (spokenTitle (*found), row.title) << row.knob;
+    }
+
+    // The shared knobs take the names of the mode they are bound to; the value text stays the
+    // slider's own.
+    setNormalised ("comp.mode", 0.0f);
+    EXPECT_EQ (spokenTitle (knob ("comp.shared.ratio")), "FET Ratio");
+    EXPECT_EQ (spokenTitle (knob ("comp.shared.releaseMs")), "FET Release");
+
+    auto* value = knob ("comp.makeupDb").getAccessibilityHandler()->getValueInterface();
+    ASSERT_NE (value, nullptr);
+    EXPECT_EQ (value->getCurrentValueAsString(), knob ("comp.makeupDb").getTextFromValue (knob ("comp.makeupDb").getValue()));
 }
 
 } // namespace

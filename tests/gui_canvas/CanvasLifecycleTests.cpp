@@ -269,4 +269,33 @@ TEST_F (CanvasLifecycle, HintsStartOnlyForControlsThatHaveOne)
     EXPECT_EQ (inspector.hoverHintTarget(), nullptr);
 }
 
+TEST_F (CanvasLifecycle, TheSizeBoxHintStartsAnywhereOverTheBox)
+{
+    auto inspector = open->inspect();
+    auto& box = inspector.sizeBox();
+    ASSERT_GT (box.getNumChildComponents(), 0);
+    auto& label = *box.getChildComponent (0);
+
+    // The label covers most of the box and is what takes the mouse there.
+    const auto overLabel = label.getLocalBounds().toFloat().getCentre();
+    ASSERT_EQ (box.getComponentAt (box.getLocalPoint (&label, overLabel).roundToInt()), &label);
+
+    open->input->moveTo (label, overLabel);
+    EXPECT_EQ (inspector.hoverHintTarget(), &box);
+
+    inspector.ageHoverHint (800);
+    inspector.tick();
+    EXPECT_TRUE (inspector.hoverHintShowing());
+    EXPECT_TRUE (inspector.bubble().isVisible());
+    EXPECT_EQ (inspector.bubble().getText(), "Window size");
+
+    // Onto the arrow, which is the box itself: still the same hint's control.
+    open->input->moveTo (box, { static_cast<float> (box.getWidth() - 8), box.getHeight() / 2.0f });
+    EXPECT_EQ (inspector.hoverHintTarget(), &box);
+
+    open->input->moveTo (*open->canvas, { 1500.0f, 800.0f });
+    EXPECT_EQ (inspector.hoverHintTarget(), nullptr);
+    EXPECT_FALSE (inspector.bubble().isVisible());
+}
+
 } // namespace

@@ -64,6 +64,14 @@ struct CanvasInspector
 
     const std::map<juce::Component*, juce::String>& hintTexts() const { return canvas.hintTexts; }
     juce::Component* hoverHintTarget() const { return canvas.hoverHint.component; }
+    bool hoverHintShowing() const { return canvas.hoverHint.showing; }
+
+    /** Pretends the pointer has rested on the hovered control long enough for its hint. */
+    void ageHoverHint (uint32_t milliseconds) const { canvas.hoverHint.startTime -= milliseconds; }
+
+    /** One tick of the canvas's 60 Hz timer. */
+    void tick() const { canvas.timerCallback(); }
+
     size_t numWatchedAncestors() const { return canvas.watchedAncestors.size(); }
 
     /** What the tick does when the processor's header state changed. */

@@ -186,6 +186,39 @@ inline void pressKeyInDialog (int keyCode)
     gui::pumpMessages (20);
 }
 
+/** A key press as the window system delivers it to the front dialog: through its window, to
+    whichever of its parts has the keyboard focus, then up to the dialog. Then lets the
+    callbacks it started run. */
+inline void pressKeyThroughDialogWindow (int keyCode)
+{
+    auto* dialog = frontDialog();
+    ASSERT_NE (dialog, nullptr);
+    auto* peer = dialog->getPeer();
+    ASSERT_NE (peer, nullptr);
+    peer->handleKeyPress (juce::KeyPress (keyCode));
+    gui::pumpMessages (30);
+}
+
+/** Clicks the front dialog's button of that text, then lets its callbacks run. */
+inline void clickDialogButton (const juce::String& text)
+{
+    auto* dialog = frontDialog();
+    ASSERT_NE (dialog, nullptr);
+
+    for (auto* child : dialog->getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+        {
+            gui::clickButton (*button);
+            gui::pumpUntil ([watched = juce::Component::SafePointer<juce::AlertWindow> (dialog)] { return watched == nullptr; });
+            gui::pumpMessages (20);
+            return;
+        }
+    }
+
+    FAIL() << "no button " << text;
+}
+
 inline juce::File presetFolder() { return slvx4820::userPresetFolder(); }
 
 inline juce::File presetFile (const juce::String& name)

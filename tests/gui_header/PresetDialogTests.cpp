@@ -150,9 +150,58 @@ TEST_F (PresetDialogs, SavingOverAnotherPresetAsksFirst)
 
     saveThroughDialog ("Drums");
     ASSERT_NE (frontDialog(), nullptr);
-    pressKeyInDialog (juce::KeyPress::returnKey);
+    clickDialogButton ("Replace");
     EXPECT_FLOAT_EQ (thresholdInFile (presetFile ("Drums")), -10.0f);
     EXPECT_EQ (open().processor.getCurrentUserPresetName(), "Drums");
+}
+
+TEST_F (PresetDialogs, AReturnHeldFromTheSaveDialogDoesNotReplaceAnotherPreset)
+{
+    open().setParameter ("gate.thresholdDb", -30.0f);
+    saveQuietly ("Drums");
+    saveQuietly ("Vox");
+    open().setParameter ("gate.thresholdDb", -10.0f);
+
+    choose (ids::saveAs);
+    typeName ("Drums");
+    auto* save = frontDialog();
+    ASSERT_NE (save, nullptr);
+
+    // Return goes down in the Save dialog and stays down: the keyboard repeats it into whatever
+    // comes next, which is the question about the other preset.
+    pressKeyThroughDialogWindow (juce::KeyPress::returnKey);
+    ASSERT_TRUE (gui::pumpUntil ([save] { return frontDialog() != nullptr && frontDialog() != save; }));
+    EXPECT_EQ (frontDialog()->getName(), "Replace Preset");
+
+    for (int repeat = 0; repeat < 3 && frontDialog() != nullptr; ++repeat)
+        pressKeyThroughDialogWindow (juce::KeyPress::returnKey);
+
+    gui::pumpMessages (50);
+    EXPECT_EQ (frontDialog(), nullptr) << "Return answers the question with Cancel";
+    EXPECT_FLOAT_EQ (thresholdInFile (presetFile ("Drums")), -30.0f) << "the other preset's file is untouched";
+    EXPECT_EQ (open().processor.getCurrentUserPresetName(), "Vox");
+}
+
+TEST_F (PresetDialogs, DeleteNamesTheFileWhenItsNameDiffersFromThePresets)
+{
+    // a.slvx4820preset, renamed outside the plug-in, still stores the name "b".
+    saveQuietly ("b");
+    presetFile ("b").moveFileTo (presetFile ("a"));
+    open().inspect().presetBox().showPopup();
+    open().inspect().presetBox().hidePopup();
+    choose (ids::firstUserPreset);
+    ASSERT_EQ (open().processor.getCurrentUserPresetName(), "b");
+
+    choose (ids::remove);
+    auto* ask = frontDialog();
+    ASSERT_NE (ask, nullptr);
+    EXPECT_EQ (ask->getName(), "Delete Preset");
+    EXPECT_TRUE (ask->getDescription().contains ("\"b\"")) << ask->getDescription();
+    EXPECT_TRUE (ask->getDescription().contains ("\"a.slvx4820preset\"")) << ask->getDescription();
+
+    pressKeyInDialog (juce::KeyPress::returnKey);
+    EXPECT_FALSE (presetFile ("a").exists());
+    EXPECT_TRUE (trashFolder().getChildFile ("a.slvx4820preset").existsAsFile());
 }
 
 TEST_F (PresetDialogs, SavingUnderItsOwnNameDoesNotAsk)

@@ -1,6 +1,7 @@
 #include "gui_header/HeaderTestSupport.h"
 
 #include "ui/canvas/PresetHeaderModel.h"
+#include "ui/style/Palette.h"
 #include "ui/widgets/MeterBallistics.h"
 
 namespace
@@ -252,6 +253,89 @@ TEST_F (PresetHeader, KeysReachTheHost)
         EXPECT_FALSE (c->getWantsKeyboardFocus()) << c->getName();
         EXPECT_FALSE (c->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey))) << c->getName();
         EXPECT_FALSE (c->keyPressed (juce::KeyPress (juce::KeyPress::downKey))) << c->getName();
+    }
+}
+
+//==============================================================================
+// The text of an edited preset ("Default *") is the box's text with no item selected; it must
+// look exactly like a selected preset's name, not like a dimmed placeholder.
+
+/** Where the box's text lies and how it is coloured: the pixels that differ from the box drawn
+    without any text, their bounds and the brightest of them. */
+struct TextProbe
+{
+    juce::Rectangle<int> bounds;
+    juce::Colour brightest;
+};
+
+TextProbe probeText (const juce::Image& withText, const juce::Image& withoutText)
+{
+    TextProbe probe;
+    float brightness = -1.0f;
+
+    for (int y = 0; y < withText.getHeight(); ++y)
+    {
+        for (int x = 0; x < withText.getWidth(); ++x)
+        {
+            const auto a = withText.getPixelAt (x, y);
+            const auto b = withoutText.getPixelAt (x, y);
+            const auto difference = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                                std::abs (a.getBlue() - b.getBlue()) });
+
+            if (difference < 24)
+                continue;
+
+            probe.bounds = probe.bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
+                                                  : probe.bounds.getUnion ({ x, y, 1, 1 });
+
+            if (a.getPerceivedBrightness() > brightness)
+            {
+                brightness = a.getPerceivedBrightness();
+                probe.brightest = a;
+            }
+        }
+    }
+
+    return probe;
+}
+
+TEST_F (PresetHeader, AnEditedPresetsNameIsDrawnLikeASelectedName)
+{
+    auto& box = editor.inspect().presetBox();
+    ASSERT_EQ (box.getSelectedId(), 1);
+    juce::Image selected;
+    slvx4820::test::gui::saveScreenshot (box, "preset-box-selected", &selected);
+
+    editor.setParameter ("gate.thresholdDb", -20.0f);
+    editor.tick();
+    ASSERT_EQ (box.getSelectedId(), 0);
+    ASSERT_EQ (shownText (box), "Default *");
+    juce::Image edited;
+    slvx4820::test::gui::saveScreenshot (box, "preset-box-edited", &edited);
+
+    box.setTextWhenNothingSelected ({});
+    const auto blank = slvx4820::test::gui::renderComponent (box);
+    box.setTextWhenNothingSelected ("Default *");
+
+    const auto ofSelected = probeText (selected, blank);
+    const auto ofEdited = probeText (edited, blank);
+    ASSERT_FALSE (ofSelected.bounds.isEmpty());
+    ASSERT_FALSE (ofEdited.bounds.isEmpty());
+
+    // Same start, same line: "Default *" only runs further right.
+    EXPECT_NEAR (ofEdited.bounds.getX(), ofSelected.bounds.getX(), 1);
+    EXPECT_NEAR (ofEdited.bounds.getY(), ofSelected.bounds.getY(), 1);
+    EXPECT_NEAR (ofEdited.bounds.getBottom(), ofSelected.bounds.getBottom(), 1);
+    EXPECT_GT (ofEdited.bounds.getRight(), ofSelected.bounds.getRight());
+
+    // Full cream, not the default text colour at half strength.
+    const auto cream = slvx4820::ui::palette::cream;
+
+    for (const auto& probe : { ofSelected, ofEdited })
+    {
+        EXPECT_NEAR (probe.brightest.getRed(), cream.getRed(), 8) << probe.brightest.toDisplayString (true);
+        EXPECT_NEAR (probe.brightest.getGreen(), cream.getGreen(), 8) << probe.brightest.toDisplayString (true);
+        EXPECT_NEAR (probe.brightest.getBlue(), cream.getBlue(), 8) << probe.brightest.toDisplayString (true);
     }
 }
 

@@ -314,4 +314,15 @@ TEST_F (UserPresetFileChoice, SaveAsAsksOnlyBeforeReplacingAnotherPreset)
     EXPECT_FALSE (saveAsReplacesOtherPreset ("   ", folder, vox)) << "the save itself reports the empty name";
 }
 
+TEST_F (UserPresetFileChoice, TheDeleteQuestionNamesAFileOfAnotherName)
+{
+    EXPECT_EQ (deleteUserPresetQuestion ("Gone", write ("Gone")),
+               "Delete the user preset \"Gone\"? This moves the file to the trash.");
+
+    EXPECT_EQ (deleteUserPresetQuestion ("b", write ("a")),
+               "Delete the user preset \"b\"? This moves its file \"a.slvx4820preset\" to the trash.");
+
+    EXPECT_TRUE (deleteUserPresetQuestion ("Vox", write ("vox")).contains ("\"vox.slvx4820preset\"")) << "names differ in case";
+}
+
 } // namespace

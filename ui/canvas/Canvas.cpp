@@ -59,12 +59,17 @@ Canvas::Canvas (SLVX4820AudioProcessor& processorToUse, std::function<void (int)
 
     fillHintTexts();
 
+    // The two combo boxes are listened to with their children: the label JUCE puts in a box
+    // covers most of it and takes the mouse. A listener is registered once, so the size box
+    // must not be added without its children first.
     for (auto& [component, text] : hintTexts)
-        component->addMouseListener (this, false);
+        if (component != &sizeBox)
+            component->addMouseListener (this, false);
 
     undoButton.addMouseListener (this, false);
     redoButton.addMouseListener (this, false);
     presetBox.addMouseListener (this, true);
+    sizeBox.addMouseListener (this, true);
 
     setSize (layout3d::canvasWidth, layout3d::canvasHeight);
     applyTimerRule();
@@ -317,11 +322,22 @@ void Canvas::paintSignalOrderChips (juce::Graphics& g)
 
 juce::Component* Canvas::hintTargetFor (juce::Component* source)
 {
-    // The preset box's own parts (its label) count as the box.
-    if (source == &presetBox || presetBox.isParentOf (source))
-        return &presetBox;
+    // A combo box's own parts (its label) count as the box.
+    for (auto* box : { &presetBox, &sizeBox })
+        if (source == box || box->isParentOf (source))
+            return box;
 
     return source;
+}
+
+bool Canvas::showsOwnHintFor (juce::Component& component)
+{
+    auto* target = hintTargetFor (&component);
+
+    if (target == &presetBox || target == &undoButton || target == &redoButton || hintTexts.count (target) > 0)
+        return true;
+
+    return std::any_of (knobs.begin(), knobs.end(), [target] (const auto& entry) { return entry.second.get() == target; });
 }
 
 void Canvas::hideShowingHint()

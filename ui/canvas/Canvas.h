@@ -60,6 +60,11 @@ public:
     /** Shows `percent` in the window-size box. */
     void updateSizeBoxForScale (int percent);
 
+    /** True for a control whose help the canvas shows itself, as a hover hint or a knob's value
+        bubble (the preset and size boxes with their parts, Undo, Redo, the hinted controls and
+        the panel knobs): a tooltip there would show the same help twice. */
+    bool showsOwnHintFor (juce::Component& component);
+
     // Mouse events of the knobs and hinted controls (the canvas listens to them).
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;

@@ -307,8 +307,16 @@ void Canvas::promptReplaceUserPreset (const juce::String& typedName)
                                           "A user preset named " + quoted (cleanName) + " already exists. Replace it?",
                                           juce::MessageBoxIconType::WarningIcon, nullptr);
     window->setLookAndFeel (&lookAndFeel);
-    window->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    // Replacing takes a click: this dialog opens straight out of the Save dialog's Return, and a
+    // Return still held or repeated from there must not overwrite another preset's file before
+    // the question has been read. Return cancels, as Escape does.
+    window->addButton ("Replace", 1);
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // A focused button takes Return as a click of its own, and the dialog would focus Replace.
+    for (auto* child : window->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getName() == "Replace")
+            button->setWantsKeyboardFocus (false);
 
     const auto safeWindow = trackPresetDialog (window);
     const juce::Component::SafePointer<Canvas> safeCanvas (this);
@@ -337,8 +345,7 @@ void Canvas::promptDeleteCurrentUserPreset()
     if (file == juce::File())
         return;
 
-    auto* window = new juce::AlertWindow ("Delete Preset",
-                                          "Delete the user preset " + quoted (name) + "? This moves the file to the trash.",
+    auto* window = new juce::AlertWindow ("Delete Preset", deleteUserPresetQuestion (name, file),
                                           juce::MessageBoxIconType::WarningIcon, nullptr);
     window->setLookAndFeel (&lookAndFeel);
     window->addButton ("Delete", 1, juce::KeyPress (juce::KeyPress::returnKey));

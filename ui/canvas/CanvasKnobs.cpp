@@ -12,6 +12,7 @@ namespace
 {
 
 constexpr int maximumUndoNameLength = 64;
+constexpr int maximumTitleLength = 64;
 
 // A wheel step this long after the previous one starts a new undo step and host gesture.
 constexpr uint32_t wheelGestureGapMs = 501;
@@ -87,6 +88,13 @@ int roundHalfToEven (double value)
 int clampMode (int mode)
 {
     return juce::jlimit (0, vcaMode, mode);
+}
+
+/** A screen reader names a knob by its title (its component name is only its layout id), so the
+    title is the name the host shows for the knob's parameter. */
+void showParameterName (FilmstripKnob& knob, const juce::RangedAudioParameter& parameter)
+{
+    knob.setTitle (parameter.getName (maximumTitleLength));
 }
 
 bool valuesMatch (double a, double b)
@@ -183,6 +191,7 @@ void Canvas::bindKnob (FilmstripKnob& knob, const char* parameterId)
     knob.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()), juce::ModifierKeys::altModifier);
     knob.updateText();
     knob.getProperties().set ("paramId", juce::String (parameterId));
+    showParameterName (knob, *parameter);
 }
 
 void Canvas::rebindSharedKnobs (int mode)
@@ -227,6 +236,7 @@ void Canvas::rebindSharedKnobs (int mode)
         knob.textFromValueFunction = [parameter] (double value) { return parameterTextWithUnit (*parameter, value); };
         knob.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()), juce::ModifierKeys::altModifier);
         knob.getProperties().set ("paramId", parameter->getParameterID());
+        showParameterName (knob, *parameter);
     }
 }
 

@@ -193,6 +193,16 @@ juce::String UserPresetSource::saveNameFor (const juce::File& file, const juce::
     return clean;
 }
 
+juce::String deleteUserPresetQuestion (const juce::String& presetName, const juce::File& file)
+{
+    const auto quotedName = "\"" + presetName + "\"";
+
+    if (file.getFileNameWithoutExtension() == presetName)
+        return "Delete the user preset " + quotedName + "? This moves the file to the trash.";
+
+    return "Delete the user preset " + quotedName + "? This moves its file \"" + file.getFileName() + "\" to the trash.";
+}
+
 bool saveAsReplacesOtherPreset (const juce::String& typedName, const juce::File& folder, const juce::File& currentPresetFile)
 {
     const auto clean = slvx4820::sanitiseUserPresetName (typedName);

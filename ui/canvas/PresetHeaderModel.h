@@ -132,6 +132,11 @@ private:
     juce::File rememberedFile;
 };
 
+/** The question the Delete dialog asks about the user preset presetName, whose file is file. The
+    file is named as well when its name differs from the preset's (a file renamed outside the
+    plug-in), since that file is what goes to the trash. */
+juce::String deleteUserPresetQuestion (const juce::String& presetName, const juce::File& file);
+
 /** Whether Save As of typedName must ask before it replaces an existing preset file: it does when
     the file the save writes exists and is not the current preset's own file. */
 bool saveAsReplacesOtherPreset (const juce::String& typedName, const juce::File& folder, const juce::File& currentPresetFile);

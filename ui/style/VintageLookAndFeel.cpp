@@ -81,6 +81,21 @@ void VintageLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label&
     label.setJustificationType (juce::Justification::centredLeft);
 }
 
+void VintageLookAndFeel::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, juce::ComboBox& box, juce::Label& label)
+{
+    // JUCE's default dims this text to half alpha in its own default colour and places it by the
+    // label's local bounds, so an edited preset's name ("Default *") would read as disabled and
+    // sit off the place of a selected name. It is the box's current text, not a placeholder.
+    const auto font = getLabelFont (label);
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getBounds());
+
+    g.setColour (box.findColour (juce::ComboBox::textColourId).withMultipliedAlpha (label.isEnabled() ? 1.0f : 0.5f));
+    g.setFont (font);
+    g.drawFittedText (box.getTextWhenNothingSelected(), area, label.getJustificationType(),
+                      std::max (1, static_cast<int> (static_cast<float> (area.getHeight()) / font.getHeight())),
+                      label.getMinimumHorizontalScale());
+}
+
 //==============================================================================
 juce::Font VintageLookAndFeel::getPopupMenuFont()
 {

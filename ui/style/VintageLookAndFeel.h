@@ -28,6 +28,10 @@ public:
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
 
+    /** Draws the text a box shows with no item selected exactly as a selected item's text: in
+        the box's text colour at full opacity, in the label's place, font and justification. */
+    void drawComboBoxTextWhenNothingSelected (juce::Graphics&, juce::ComboBox&, juce::Label&) override;
+
     /** The area of the combo box arrow for a box of `width` x `height`. */
     static juce::Rectangle<float> comboBoxArrowArea (int width, int height);
 

@@ -62,6 +62,16 @@ void FilmstripKnob::mouseDown (const juce::MouseEvent& e)
 
     activeMouseDown.emplace (e);
     juce::Slider::mouseDown (e);
+
+    // A click with the double-click modifier (Alt) resets the knob inside a gesture of its own
+    // that the slider has already closed; a drag after it would write the parameter outside any
+    // host gesture, so the press drags nothing, as with JUCE's own sliders.
+    if (! sliderDragOpen)
+    {
+        activeMouseDown.reset();
+        return;
+    }
+
     anchorDrag (e);
 }
 
@@ -105,8 +115,15 @@ bool FilmstripKnob::keyPressed (const juce::KeyPress&)
 
 void FilmstripKnob::startedDragging()
 {
+    sliderDragOpen = true;
+
     if (onStartedDragging != nullptr)
         onStartedDragging();
+}
+
+void FilmstripKnob::stoppedDragging()
+{
+    sliderDragOpen = false;
 }
 
 int FilmstripKnob::frameToDraw()

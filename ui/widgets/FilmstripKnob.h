@@ -52,7 +52,8 @@ public:
     /** Ends the knob's own drag, if one is held, as a release would. */
     void finishDrag();
 
-    /** True from the press until the drag ends. */
+    /** True from the press until the drag ends. A press that only resets the knob (a click
+        with the double-click modifier) starts no drag. */
     bool isDragging() const noexcept { return activeMouseDown.has_value(); }
 
     /** The filmstrip can be drawn. */
@@ -68,6 +69,7 @@ public:
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void startedDragging() override;
+    void stoppedDragging() override;
 
     static constexpr double dragTravelPixels = 250.0;
     static constexpr double fineDragTravelPixels = 2000.0;
@@ -86,6 +88,8 @@ private:
     float dragAnchorY = 0.0f;
     double dragAnchorValue = 0.0;
     bool dragAnchorShift = false;
+    // The slider's drag notification (the attachment's host gesture) is open.
+    bool sliderDragOpen = false;
     std::optional<juce::MouseEvent> activeMouseDown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilmstripKnob)
