@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <new>
+#include <thread>
 
 namespace
 {
@@ -73,6 +74,9 @@ bool outOfMemoryOnHelperThreads (const void* data, size_t numBytes, juce::Image&
 
 TEST (CanvasImageCache, ADecodeFailureFailsTheEditorsCreationAndTheNextEditorOpens)
 {
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one core: the pictures are decoded on the calling thread alone";
+
     using Cache = juce::SharedResourcePointer<slvx4820::ui::UiImageResources>;
     Cache cache;
     decodingHelperFailed = false;

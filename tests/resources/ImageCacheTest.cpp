@@ -115,6 +115,9 @@ bool decodeOnlyOpaquePictures (const void* data, size_t numBytes, juce::Image& d
 
 TEST (UiImageResources, ADecodeFailureOnAHelperThreadReachesGetAndLeavesNothingBehind)
 {
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one core: the pictures are decoded on the calling thread alone";
+
     UiImageResources cache;
     decodingCaller = std::this_thread::get_id();
     helperHasThrown = false;

@@ -25,9 +25,12 @@ namespace slvx4820::ui
 namespace
 {
 
-/** Threads that decode the pictures together: the biggest filmstrip alone takes a good part of
-    the whole, so more would gain little. */
-constexpr size_t decodingThreads = 4;
+/** Threads that decode the pictures together: one per core, up to eight. Each needs only a few
+    rows of scratch, and writing the fresh pixel memory, not only decoding, is work they share. */
+size_t decodingThreads()
+{
+    return std::clamp (static_cast<size_t> (std::thread::hardware_concurrency()), size_t { 1 }, size_t { 8 });
+}
 
 /** Hands the heap pages that the freed pictures and the decoding's scratch leave unused back to
     the system; without it the process's heaps keep them for good. */
@@ -192,7 +195,7 @@ void UiImageResources::decodeEveryPicture()
     {
         auto& picture = pictures[onHelpers[task]];
         decoded[onHelpers[task]] = decode (picture.data, picture.numBytes, picture.image) ? 1 : 0;
-    }, decodingThreads);
+    }, decodingThreads());
 
     // A picture that does not decode is remembered as a null image, so it is not retried.
     for (const auto i : onHelpers)
