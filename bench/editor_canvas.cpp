@@ -61,11 +61,10 @@ void WarmOpen (benchmark::State& state)
 
 void DecodeImages (benchmark::State& state)
 {
-
     for (auto _ : state)
     {
         slvx4820::ui::UiImageResources cache;
-        benchmark::DoNotOptimize (&cache);
+        benchmark::DoNotOptimize (cache.get ("panel_3d_png")); // the first get decodes them all
     }
 }
 

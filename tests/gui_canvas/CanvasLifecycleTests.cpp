@@ -1,4 +1,9 @@
 #include "gui_canvas/CanvasTestSupport.h"
+#include "ui/style/PngDecoding.h"
+
+#include <atomic>
+#include <new>
+#include <thread>
 
 namespace
 {
@@ -47,6 +52,50 @@ TEST (CanvasImageCache, TwoEditorsShareOneDecodeAndTheNextAfterBothCloseDecodesA
     EXPECT_NE (panel.getPixelData(), panelOfFirstCache.getPixelData());
     EXPECT_EQ (panel.getWidth(), panelOfFirstCache.getWidth());
     EXPECT_NE (cache->get ("knob_input_trim_db_png").getPixelData(), knobOfFirstCache.getPixelData());
+}
+
+/** A pixel decoder that runs out of memory on the decoding helper threads; on the message thread
+    it waits (a few seconds at most) until a helper has failed, so that the failure is theirs. */
+std::atomic<bool> decodingHelperFailed { false };
+
+bool outOfMemoryOnHelperThreads (const void* data, size_t numBytes, juce::Image& destination)
+{
+    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        decodingHelperFailed = true;
+        throw std::bad_alloc();
+    }
+
+    for (int waited = 0; ! decodingHelperFailed && waited < 5000; ++waited)
+        juce::Thread::sleep (1);
+
+    return slvx4820::ui::png::decodeInto (data, numBytes, destination);
+}
+
+TEST (CanvasImageCache, ADecodeFailureFailsTheEditorsCreationAndTheNextEditorOpens)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one core: the pictures are decoded on the calling thread alone";
+
+    using Cache = juce::SharedResourcePointer<slvx4820::ui::UiImageResources>;
+    Cache cache;
+    decodingHelperFailed = false;
+    cache->setPixelDecoder (outOfMemoryOnHelperThreads);
+
+    // As any allocation failure in the editor's construction: the host gets the exception, no
+    // editor, and keeps running.
+    SLVX4820AudioProcessor processor;
+    EXPECT_THROW (std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditorIfNeeded()), std::bad_alloc);
+    EXPECT_TRUE (decodingHelperFailed);
+    EXPECT_EQ (processor.getActiveEditor(), nullptr);
+    EXPECT_EQ (cache.getReferenceCount(), 1) << "the failed editor let go of the cache";
+
+    cache->setPixelDecoder (nullptr);
+    OpenEditor next;
+    ASSERT_NE (next.canvas, nullptr);
+    EXPECT_TRUE (cache->get ("panel_3d_png").isValid());
+    EXPECT_TRUE (cache->get ("knob_input_trim_db_png").isValid());
+    gui::saveScreenshot (*next.editor, "canvas_after_failed_decode");
 }
 
 TEST (CanvasImageCache, UnknownNamesGiveNullImages)
