@@ -13,6 +13,12 @@
 #include <cmath>
 #include <thread>
 
+namespace juce
+{
+// JUCE's own queue step on Linux; modal loops are off, which hides runDispatchLoopUntil.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 
@@ -87,7 +93,7 @@ struct MessageThreadEdits : juce::Timer
         if (Clock::now() >= end)
         {
             stopTimer();
-            juce::MessageManager::getInstance()->stopDispatchLoop();
+            finished = true;
         }
     }
 
@@ -136,7 +142,18 @@ struct MessageThreadEdits : juce::Timer
     juce::Random random { 3 };
     const Clock::time_point end = Clock::now() + runTime;
     int rounds = 0;
+    bool finished = false;
 };
+
+/** Runs the message thread's queue until the edits are over. JUCE's own dispatch loop cannot
+    serve here: once stopped it keeps its quit flag for the life of the process and refuses
+    every message posted after that, so a second run in the same process would end at once. */
+void runMessageThreadUntilFinished (const MessageThreadEdits& edits)
+{
+    while (! edits.finished)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
 
 } // namespace
 
@@ -249,11 +266,11 @@ TEST (ThreadStress, HostEditorAndAudioThreadsTogether)
         }
     });
 
-    // This thread is the message thread: it runs the dispatch loop (async updates, parameter
+    // This thread is the message thread: it runs the message queue (async updates, parameter
     // tree flushes) while a timer makes the edits an editor makes.
     MessageThreadEdits edits (*processor);
     edits.startTimer (1);
-    juce::MessageManager::getInstance()->runDispatchLoop();
+    runMessageThreadUntilFinished (edits);
     const auto round = edits.rounds;
 
     running = false;
