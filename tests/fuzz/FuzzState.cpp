@@ -1,4 +1,5 @@
-// Host state restore: setStateInformation on a fresh processor with any bytes, then one block.
+// Host state restore: setStateInformation with any bytes on a processor in a known start state
+// (a fresh processor's parameters), then a block through the chain.
 //
 // An input that starts with the binary XML magic number is handed over as it is, so the
 // wrapper's length and text checks are fuzzed; any other input is taken as the XML text and
@@ -30,41 +31,56 @@ juce::MemoryBlock blobFor (const std::uint8_t* data, size_t size)
     return out.getMemoryBlock();
 }
 
+ReusedProcessor* run = nullptr;
+
+/** What must hold for a state that was restored: it saves and restores as it is, it processes
+    safely, and so does the other snapshot that came from the same blob, switched to while
+    playing. Leaves the processor on the other snapshot. */
+void checkRestoredState (SLVX4820AudioProcessor& processor)
+{
+    checkStateRoundTrip (*run);
+    prepareForProcessing (processor);
+    checkProcessing (processor);
+
+    processor.toggleAB();
+    checkParametersInRange (processor);
+    checkHeaderIsValid (processor);
+    checkProcessing (processor);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     initialiseJuce();
+    run = new ReusedProcessor(); // kept for the life of the process
+
+    // An ignored input leaves the start state as it is, so what a restored state must satisfy
+    // is checked for the start state once, here, rather than for every ignored input.
+    checkRestoredState (run->get());
+    run->restart();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
-    auto processor = makeProcessor();
-    const auto defaults = normalisedValues (*processor);
-    const auto defaultState = stateOf (*processor);
-    const auto generation = processor->getPresetStateGeneration();
+    auto& processor = run->get();
+    const auto generation = processor.getPresetStateGeneration();
 
     const auto blob = blobFor (data, size);
-    processor->setStateInformation (blob.getData(), (int) blob.getSize());
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
 
-    checkParametersInRange (*processor);
-    checkHeaderIsValid (*processor);
+    checkParametersInRange (processor);
+    checkHeaderIsValid (processor);
 
     // A restore that is ignored changes nothing at all.
-    if (processor->getPresetStateGeneration() == generation)
+    if (processor.getPresetStateGeneration() == generation)
     {
-        check (normalisedValues (*processor) == defaults, "an ignored state leaves the parameters alone");
-        check (stateOf (*processor) == defaultState, "an ignored state leaves the whole state alone");
+        run->checkUnchanged ("an ignored state leaves the parameters and the preset header alone");
+        return 0;
     }
 
-    checkStateRoundTrip (*processor);
-    checkProcessing (*processor);
-
-    // The other snapshot came from the same blob: switching to it must be just as safe.
-    processor->toggleAB();
-    checkParametersInRange (*processor);
-    checkHeaderIsValid (*processor);
-    checkProcessing (*processor);
+    checkRestoredState (processor);
+    run->restart();
     return 0;
 }

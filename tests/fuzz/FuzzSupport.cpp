@@ -32,6 +32,47 @@ std::unique_ptr<SLVX4820AudioProcessor> makeProcessor()
     return std::make_unique<SLVX4820AudioProcessor>();
 }
 
+namespace
+{
+    constexpr int startUiScalePercent = 100;
+} // namespace
+
+ReusedProcessor::ReusedProcessor (const std::function<void (SLVX4820AudioProcessor&)>& setUp)
+    : processor (makeProcessor())
+{
+    if (setUp != nullptr)
+        setUp (*processor);
+
+    const auto parameters = processor->getValueTreeState().copyState().createXml();
+    check (parameters != nullptr, "the parameters can be saved");
+    juce::AudioProcessor::copyXmlToBinary (*parameters, startParameterState);
+
+    processor->setStateInformation (startParameterState.getData(), (int) startParameterState.getSize());
+    processor->setUiScalePercent (startUiScalePercent);
+    startValues = normalisedValues (*processor);
+    startParameterTree = processor->getValueTreeState().state.createCopy();
+    checkUnchanged ("the start state shows as restored");
+}
+
+void ReusedProcessor::checkUnchanged (const char* what) const
+{
+    auto& p = *processor;
+    const auto shown = normalisedValues (p) == startValues && p.getValueTreeState().state.isEquivalentTo (startParameterTree)
+                    && p.getCurrentFactoryPresetIndex() == -1 && p.getCurrentUserPresetName().isEmpty()
+                    && ! p.isFactoryPresetDirty() && ! p.isUserPresetDirty() && p.isSnapshotAActive()
+                    && p.getUiScalePercent() == startUiScalePercent;
+
+    if (! shown)
+        fail (what);
+}
+
+void ReusedProcessor::restart()
+{
+    processor->setStateInformation (startParameterState.getData(), (int) startParameterState.getSize());
+    processor->setUiScalePercent (startUiScalePercent);
+    checkUnchanged ("restoring the start state brings it back");
+}
+
 std::vector<float> normalisedValues (SLVX4820AudioProcessor& processor)
 {
     std::vector<float> values;
@@ -112,40 +153,51 @@ namespace
     }
 } // namespace
 
-void checkStateRoundTrip (SLVX4820AudioProcessor& processor)
+void checkStateRoundTrip (ReusedProcessor& run)
 {
+    auto& processor = run.get();
     const auto saved = stateOf (processor);
     check (saved.getSize() > 0, "the state can be saved");
 
-    auto restored = makeProcessor();
-    restored->setStateInformation (saved.getData(), (int) saved.getSize());
-
     const auto& parameters = processor.getParameters();
-    const auto& restoredParameters = restored->getParameters();
+    const auto values = normalisedValues (processor);
+
+    run.restart();
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
 
     for (int i = 0; i < parameters.size(); ++i)
     {
-        if (std::abs (restoredParameters[i]->getValue() - parameters[i]->getValue()) > 1.0e-6f)
+        const auto index = static_cast<size_t> (i);
+
+        if (std::abs (parameters[i]->getValue() - values[index]) > 1.0e-6f)
         {
             std::fprintf (stderr, "%s: saved %.9g, restored %.9g\n", parameters[i]->getName (64).toRawUTF8(),
-                          (double) parameters[i]->getValue(), (double) restoredParameters[i]->getValue());
+                          (double) values[index], (double) parameters[i]->getValue());
             fail ("restored parameters match the saved ones");
         }
     }
 
-    const auto resaved = stateOf (*restored);
+    const auto resaved = stateOf (processor);
     const auto savedXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     const auto resavedXml = juce::AudioProcessor::getXmlFromBinary (resaved.getData(), (int) resaved.getSize());
     check (savedXml != nullptr && resavedXml != nullptr && sameState (*savedXml, *resavedXml),
            "a restored state saves the same state again");
 }
 
+namespace
+{
+    constexpr double processingSampleRate = 48000.0;
+    constexpr int blockSize = 512;
+} // namespace
+
+void prepareForProcessing (SLVX4820AudioProcessor& processor)
+{
+    processor.setRateAndBufferSizeDetails (processingSampleRate, blockSize);
+    processor.prepareToPlay (processingSampleRate, blockSize);
+}
+
 void checkProcessing (SLVX4820AudioProcessor& processor)
 {
-    constexpr int blockSize = 512;
-    processor.setRateAndBufferSizeDetails (48000.0, blockSize);
-    processor.prepareToPlay (48000.0, blockSize);
-
     juce::AudioBuffer<float> block (processor.getTotalNumInputChannels(), blockSize);
     juce::Random random (1);
 
@@ -163,8 +215,6 @@ void checkProcessing (SLVX4820AudioProcessor& processor)
         for (int i = 0; i < blockSize; ++i)
             check (std::isfinite (block.getSample (c, i)) && std::abs (block.getSample (c, i)) <= bound,
                    "processed output finite and within the chain's limits");
-
-    processor.releaseResources();
 }
 
 } // namespace selvane::fuzz

@@ -2,6 +2,7 @@
 
 #include "plugin/PluginProcessor.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,45 @@ void initialiseJuce();
 /** A processor as a host would create it. */
 std::unique_ptr<SLVX4820AudioProcessor> makeProcessor();
 
+/** The one processor a target uses for its whole run. Building a processor costs far more
+    than most inputs, so a target builds one and brings it back into the same start state
+    after every input that changed it. What a restore leaves behind comes from the bytes
+    restored and the live parameters only, so an input meets the processor as it would when
+    run on its own.
+
+    The start state is restored from a bare parameter tree (the older host state form): half
+    the cost of a whole state, and it leaves nothing unknown behind: both A/B slots hold the
+    parameters, A is active, no preset is current and the preset is unmodified. The stored
+    editor scale, which such a restore keeps, is set back to 100 %.
+*/
+class ReusedProcessor
+{
+public:
+    /** A fresh processor, then setUp (when given), then the start state made of its
+        parameters as they are after setUp. */
+    explicit ReusedProcessor (const std::function<void (SLVX4820AudioProcessor&)>& setUp = nullptr);
+
+    SLVX4820AudioProcessor& get() const noexcept { return *processor; }
+
+    /** The normalised parameter values of the start state. */
+    const std::vector<float>& getStartValues() const noexcept { return startValues; }
+
+    /** Checks that the processor shows the start state: its parameters (host values and
+        parameter tree) and its preset header. That is everything a host or the editor can
+        read without saving the state; only the inactive A/B slot is left out, which saving
+        would cost more than most inputs. `what` names the operation that should have kept it. */
+    void checkUnchanged (const char* what) const;
+
+    /** Restores the start state and checks that it shows. */
+    void restart();
+
+private:
+    std::unique_ptr<SLVX4820AudioProcessor> processor;
+    juce::MemoryBlock startParameterState;
+    std::vector<float> startValues;
+    juce::ValueTree startParameterTree;
+};
+
 /** Every host parameter's normalised value, in parameter order. */
 std::vector<float> normalisedValues (SLVX4820AudioProcessor& processor);
 
@@ -38,12 +78,18 @@ void checkHeaderIsValid (SLVX4820AudioProcessor& processor);
 /** The host state blob as bytes. */
 juce::MemoryBlock stateOf (SLVX4820AudioProcessor& processor);
 
-/** Saves the state, restores it into a fresh processor and checks that this one has the same
-    parameters and saves the same state again (numbers equal up to single-precision rounding). */
-void checkStateRoundTrip (SLVX4820AudioProcessor& processor);
+/** Saves the state, brings the processor back into its start state, restores the saved state
+    and checks that the processor has the same parameters as before and saves the same state
+    again (numbers equal up to single-precision rounding). Restoring into the start state stands
+    in for restoring into a fresh processor; the processor is left holding the restored state. */
+void checkStateRoundTrip (ReusedProcessor& run);
 
-/** Prepares the processor and runs a block of noise with non-finite samples through it; every
-    output sample must be finite and within the chain's limits. */
+/** Prepares the processor for the blocks of checkProcessing, as a host does before it plays;
+    this also clears what earlier blocks left in the signal chain. */
+void prepareForProcessing (SLVX4820AudioProcessor& processor);
+
+/** Runs a block of noise with non-finite samples through the prepared processor; every output
+    sample must be finite and within the chain's limits. */
 void checkProcessing (SLVX4820AudioProcessor& processor);
 
 } // namespace selvane::fuzz

@@ -1,5 +1,6 @@
 // User preset loading: the input is written as a preset file into the user preset folder of a
-// temporary home folder and loaded into a fresh processor.
+// temporary home folder and loaded into a processor in a known start state (a fresh processor's
+// parameters with the session settings below).
 
 #include "fuzz/FuzzSupport.h"
 
@@ -7,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -30,17 +32,31 @@ void removeTemporaryHome()
     temporaryHome.deleteRecursively();
 }
 
-std::unique_ptr<SLVX4820AudioProcessor> makeSessionProcessor()
-{
-    auto processor = makeProcessor();
+ReusedProcessor* run = nullptr;
 
+void applySessionSettings (SLVX4820AudioProcessor& processor)
+{
     for (const auto& [id, plain] : sessionSettings)
     {
-        auto* parameter = processor->getValueTreeState().getParameter (id);
+        auto* parameter = processor.getValueTreeState().getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
     }
+}
 
-    return processor;
+/** The one preset file every input is written to: the same file, overwritten in place. */
+juce::File presetFile()
+{
+    return slvx4820::userPresetFolder().getChildFile ("fuzz.slvx4820preset");
+}
+
+// Written with the C library: JUCE's file streams sync every write to the disk, which would
+// cost more than the whole load.
+void writePresetFile (const std::uint8_t* data, size_t size)
+{
+    auto* file = std::fopen (presetFile().getFullPathName().toRawUTF8(), "wb");
+    check (file != nullptr, "the preset file can be opened");
+    const auto written = std::fwrite (data, 1, size, file);
+    check (std::fclose (file) == 0 && written == size, "the preset file can be written");
 }
 
 bool isSessionSetting (const juce::String& id)
@@ -52,23 +68,21 @@ bool isSessionSetting (const juce::String& id)
     return false;
 }
 
-/** Saves what was loaded under another name and loads that into a fresh processor: it must
-    arrive with the same preset values. */
+/** Saves what was loaded under another name and loads that into the processor back in its
+    start state: it must arrive with the same preset values. */
 void checkResaveLoadsTheSameValues (SLVX4820AudioProcessor& processor)
 {
     juce::String error;
     check (processor.saveUserPreset ("resaved", error), "a loaded preset can be saved again");
+    const auto loaded = normalisedValues (processor);
 
-    auto reloaded = makeSessionProcessor();
-    check (reloaded->loadUserPreset (slvx4820::userPresetFolder().getChildFile ("resaved.slvx4820preset"), error),
+    run->restart();
+    check (processor.loadUserPreset (slvx4820::userPresetFolder().getChildFile ("resaved.slvx4820preset"), error),
            "the saved preset loads");
+    const auto reloaded = normalisedValues (processor);
 
-    for (auto* p : processor.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-        auto* other = reloaded->getValueTreeState().getParameter (ranged->getParameterID());
-        check (std::abs (ranged->getValue() - other->getValue()) <= 1.0e-6f, "a resaved preset loads the same values");
-    }
+    for (size_t i = 0; i < loaded.size(); ++i)
+        check (std::abs (reloaded[i] - loaded[i]) <= 1.0e-6f, "a resaved preset loads the same values");
 }
 
 } // namespace
@@ -77,56 +91,66 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     initialiseJuce();
 
-    temporaryHome = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("slvx4820-fuzz-home-", {}, false);
+    // On a memory file system where there is one: saving a preset syncs the file to the disk.
+    const juce::File memoryFolder ("/dev/shm");
+    const auto scratch = memoryFolder.isDirectory() && memoryFolder.hasWriteAccess() ? memoryFolder
+                                                                                    : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    temporaryHome = scratch.getNonexistentChildFile ("slvx4820-fuzz-home-", {}, false);
     temporaryHome.createDirectory();
     std::atexit (removeTemporaryHome);
 
     ::setenv ("HOME", temporaryHome.getFullPathName().toRawUTF8(), 1);
     ::unsetenv ("XDG_DATA_HOME");
     check (slvx4820::userPresetFolder().createDirectory().wasOk(), "the preset folder can be made");
+
+    run = new ReusedProcessor (applySessionSettings); // kept for the life of the process
+
+    // A failed load leaves the start state as it is, so its processing is checked once, here,
+    // rather than for every failed load.
+    prepareForProcessing (run->get());
+    checkProcessing (run->get());
+    run->restart();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
-    const auto file = slvx4820::userPresetFolder().getChildFile ("fuzz.slvx4820preset");
-    check (file.replaceWithData (data, size), "the preset file can be written");
+    writePresetFile (data, size);
 
-    auto processor = makeSessionProcessor();
-    const auto before = normalisedValues (*processor);
-    const auto stateBefore = stateOf (*processor);
-    const auto generation = processor->getPresetStateGeneration();
+    auto& processor = run->get();
+    const auto& before = run->getStartValues();
+    const auto generation = processor.getPresetStateGeneration();
 
     juce::String error;
-    const auto loaded = processor->loadUserPreset (file, error);
+    const auto loaded = processor.loadUserPreset (presetFile(), error);
 
-    checkParametersInRange (*processor);
-    checkHeaderIsValid (*processor);
+    checkParametersInRange (processor);
+    checkHeaderIsValid (processor);
 
     if (! loaded)
     {
         check (loadErrors.contains (error), "a failed load gives one of the fixed messages");
-        check (normalisedValues (*processor) == before, "a failed load leaves the parameters alone");
-        check (stateOf (*processor) == stateBefore, "a failed load leaves the whole state alone");
-        check (processor->getPresetStateGeneration() == generation, "a failed load leaves the header alone");
-    }
-    else
-    {
-        check (error.isEmpty(), "a load that works gives no message");
-        check (processor->getCurrentFactoryPresetIndex() == -1, "a user preset is current");
-        check (processor->getCurrentUserPresetName().isNotEmpty(), "the loaded preset has a name");
-
-        const auto after = normalisedValues (*processor);
-        const auto& parameters = processor->getParameters();
-
-        for (size_t i = 0; i < after.size(); ++i)
-            if (isSessionSetting (dynamic_cast<juce::RangedAudioParameter*> (parameters[(int) i])->getParameterID()))
-                check (after[i] == before[i], "a preset never changes the trims or the global bypass");
-
-        checkStateRoundTrip (*processor);
-        checkResaveLoadsTheSameValues (*processor);
+        run->checkUnchanged ("a failed load leaves the parameters and the preset header alone");
+        check (processor.getPresetStateGeneration() == generation, "a failed load leaves the header alone");
+        return 0;
     }
 
-    checkProcessing (*processor);
+    check (error.isEmpty(), "a load that works gives no message");
+    check (processor.getCurrentFactoryPresetIndex() == -1, "a user preset is current");
+    check (processor.getCurrentUserPresetName().isNotEmpty(), "the loaded preset has a name");
+
+    const auto after = normalisedValues (processor);
+    const auto& parameters = processor.getParameters();
+
+    for (size_t i = 0; i < after.size(); ++i)
+        if (isSessionSetting (dynamic_cast<juce::RangedAudioParameter*> (parameters[(int) i])->getParameterID()))
+            check (after[i] == before[i], "a preset never changes the trims or the global bypass");
+
+    checkStateRoundTrip (*run);
+    checkResaveLoadsTheSameValues (processor);
+    prepareForProcessing (processor);
+    checkProcessing (processor);
+
+    run->restart();
     return 0;
 }
