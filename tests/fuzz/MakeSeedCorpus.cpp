@@ -6,6 +6,10 @@
 
 #include "plugin/UserPresetFiles.h"
 
+#ifdef SELVANE_FUZZ_VST3_MODULE_DIR
+ #include "tools/hosting/HostedBundle.h"
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -118,6 +122,46 @@ void writeParameterTexts (const juce::File& folder)
     }
 }
 
+#ifdef SELVANE_FUZZ_VST3_MODULE_DIR
+/** The component state the hosted instance saves: the IComponent part of JUCE's host wrapping. */
+juce::MemoryBlock componentStateOf (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    check (xml != nullptr && xml->getChildByName ("IComponent") != nullptr, "the host saves a component state");
+
+    juce::MemoryBlock component;
+    check (component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText()), "the component state decodes");
+    return component;
+}
+
+/** Component states as the VST3 client writes them (the processor's state and the client's
+    trailer): a fresh instance's, and a session's with the host bypass on. */
+void writeComponentStates (const juce::File& folder)
+{
+    const auto bundleFolder = juce::File (SELVANE_FUZZ_VST3_MODULE_DIR).getParentDirectory().getParentDirectory();
+    juce::String error;
+    auto bundle = slvx4820::hosting::HostedBundle::load (bundleFolder, error);
+    check (bundle != nullptr, "the built plug-in loads");
+    auto& plugin = bundle->getInstance();
+
+    const auto fresh = componentStateOf (plugin);
+    write (folder.getChildFile ("fresh"), fresh.getData(), fresh.getSize());
+
+    const auto session = sessionState();
+    juce::XmlElement hostState ("VST3PluginState");
+    hostState.createNewChildElement ("IComponent")->addTextElement (session.toBase64Encoding());
+    juce::MemoryBlock hostBlob;
+    juce::AudioProcessor::copyXmlToBinary (hostState, hostBlob);
+    plugin.setStateInformation (hostBlob.getData(), (int) hostBlob.getSize());
+    plugin.getBypassParameter()->setValueNotifyingHost (1.0f);
+
+    const auto bypassed = componentStateOf (plugin);
+    write (folder.getChildFile ("session_bypassed"), bypassed.getData(), bypassed.getSize());
+}
+#endif
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -141,6 +185,9 @@ int main (int argc, char** argv)
     writeBlobAndText (corpus.getChildFile ("state"), "legacy_parameters", legacyParameterState());
     writeUserPresets (corpus.getChildFile ("user_preset"));
     writeParameterTexts (corpus.getChildFile ("parameter_text"));
+#ifdef SELVANE_FUZZ_VST3_MODULE_DIR
+    writeComponentStates (corpus.getChildFile ("vst3_state"));
+#endif
 
     home.deleteRecursively();
     return 0;
