@@ -32,13 +32,20 @@ juce::MemoryBlock blobFor (const std::uint8_t* data, size_t size)
 }
 
 ReusedProcessor* run = nullptr;
+CheckedStates* checkedStates = nullptr;
 
 /** What must hold for a state that was restored: it saves and restores as it is, it processes
     safely, and so does the other snapshot that came from the same blob, switched to while
-    playing. Leaves the processor on the other snapshot. */
+    playing. Leaves the processor on the other snapshot, or as it was when the state passed
+    before. */
 void checkRestoredState (SLVX4820AudioProcessor& processor)
 {
-    checkStateRoundTrip (*run);
+    const auto saved = stateOf (processor);
+
+    if (! checkedStates->isNew (saved))
+        return;
+
+    checkStateRoundTrip (*run, saved);
     prepareForProcessing (processor);
     checkProcessing (processor);
 
@@ -53,7 +60,8 @@ void checkRestoredState (SLVX4820AudioProcessor& processor)
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     initialiseJuce();
-    run = new ReusedProcessor(); // kept for the life of the process
+    run = new ReusedProcessor(); // both kept for the life of the process
+    checkedStates = new CheckedStates();
 
     // An ignored input leaves the start state as it is, so what a restored state must satisfy
     // is checked for the start state once, here, rather than for every ignored input.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 
 namespace selvane::fuzz
 {
@@ -153,10 +154,15 @@ namespace
     }
 } // namespace
 
-void checkStateRoundTrip (ReusedProcessor& run)
+bool CheckedStates::isNew (const juce::MemoryBlock& saved)
+{
+    const std::string_view bytes (static_cast<const char*> (saved.getData()), saved.getSize());
+    return hashes.insert (std::hash<std::string_view>() (bytes)).second;
+}
+
+void checkStateRoundTrip (ReusedProcessor& run, const juce::MemoryBlock& saved)
 {
     auto& processor = run.get();
-    const auto saved = stateOf (processor);
     check (saved.getSize() > 0, "the state can be saved");
 
     const auto& parameters = processor.getParameters();

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 /** Helpers shared by the libFuzzer targets: each target checks what must hold after its call
@@ -78,11 +79,26 @@ void checkHeaderIsValid (SLVX4820AudioProcessor& processor);
 /** The host state blob as bytes. */
 juce::MemoryBlock stateOf (SLVX4820AudioProcessor& processor);
 
-/** Saves the state, brings the processor back into its start state, restores the saved state
-    and checks that the processor has the same parameters as before and saves the same state
-    again (numbers equal up to single-precision rounding). Restoring into the start state stands
-    in for restoring into a fresh processor; the processor is left holding the restored state. */
-void checkStateRoundTrip (ReusedProcessor& run);
+/** The saved states whose checks have passed. What a target checks after a restore or a load
+    depends on nothing but the state the processor then saves, so a state met again would pass
+    again; most states that mutations reach have been reached before. Kept as hashes of the
+    saved bytes. */
+class CheckedStates
+{
+public:
+    /** True the first time these saved bytes come up. */
+    bool isNew (const juce::MemoryBlock& saved);
+
+private:
+    std::unordered_set<size_t> hashes;
+};
+
+/** With `saved` the state the processor saves now: brings the processor back into its start
+    state, restores the saved state and checks that the processor has the same parameters as
+    before and saves the same state again (numbers equal up to single-precision rounding).
+    Restoring into the start state stands in for restoring into a fresh processor; the
+    processor is left holding the restored state. */
+void checkStateRoundTrip (ReusedProcessor& run, const juce::MemoryBlock& saved);
 
 /** Prepares the processor for the blocks of checkProcessing, as a host does before it plays;
     this also clears what earlier blocks left in the signal chain. */

@@ -33,6 +33,7 @@ void removeTemporaryHome()
 }
 
 ReusedProcessor* run = nullptr;
+CheckedStates* checkedStates = nullptr;
 
 void applySessionSettings (SLVX4820AudioProcessor& processor)
 {
@@ -103,7 +104,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     ::unsetenv ("XDG_DATA_HOME");
     check (slvx4820::userPresetFolder().createDirectory().wasOk(), "the preset folder can be made");
 
-    run = new ReusedProcessor (applySessionSettings); // kept for the life of the process
+    run = new ReusedProcessor (applySessionSettings); // both kept for the life of the process
+    checkedStates = new CheckedStates();
 
     // A failed load leaves the start state as it is, so its processing is checked once, here,
     // rather than for every failed load.
@@ -146,10 +148,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         if (isSessionSetting (dynamic_cast<juce::RangedAudioParameter*> (parameters[(int) i])->getParameterID()))
             check (after[i] == before[i], "a preset never changes the trims or the global bypass");
 
-    checkStateRoundTrip (*run);
-    checkResaveLoadsTheSameValues (processor);
-    prepareForProcessing (processor);
-    checkProcessing (processor);
+    if (const auto saved = stateOf (processor); checkedStates->isNew (saved))
+    {
+        checkStateRoundTrip (*run, saved);
+        checkResaveLoadsTheSameValues (processor);
+        prepareForProcessing (processor);
+        checkProcessing (processor);
+    }
 
     run->restart();
     return 0;

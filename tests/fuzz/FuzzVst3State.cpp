@@ -17,7 +17,7 @@ namespace
 using namespace selvane::fuzz;
 
 slvx4820::hosting::HostedBundle* bundle = nullptr;
-juce::MemoryBlock startState;
+juce::MemoryBlock startHostState;
 std::vector<float> startValues;
 
 juce::AudioPluginInstance& plugin()
@@ -25,15 +25,58 @@ juce::AudioPluginInstance& plugin()
     return bundle->getInstance();
 }
 
-/** The host's own wrapping of a component state, as JUCE's VST3 hosting saves it. */
-juce::MemoryBlock hostStateFor (const std::uint8_t* data, size_t size)
+/** The host's own wrapping of a component state: JUCE's VST3 hosting keeps it in base 64 inside
+    a small XML document, stored as copyXmlToBinary stores XML. Base 64 needs no escaping, so the
+    text is put together directly rather than through JUCE's XML writer, at a fraction of its
+    cost; the host reads it all the same. */
+juce::MemoryBlock hostStateFor (const void* data, size_t size)
 {
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (juce::MemoryBlock (data, size).toBase64Encoding());
+    const auto text = "<VST3PluginState><IComponent>" + juce::MemoryBlock (data, size).toBase64Encoding()
+                    + "</IComponent></VST3PluginState>";
+    const auto textBytes = text.getNumBytesAsUTF8();
 
+    juce::MemoryOutputStream out;
+    out.write ("VC2!", 4);
+    out.writeInt ((int) textBytes);
+    out.write (text.toRawUTF8(), textBytes);
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+/** The component state the instance saves (the IComponent part of the host's wrapping). */
+juce::MemoryBlock savedComponentState()
+{
     juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary (state, hostState);
-    return hostState;
+    plugin().getStateInformation (hostState);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    check (xml != nullptr && xml->getChildByName ("IComponent") != nullptr, "the host saves a component state");
+
+    juce::MemoryBlock component;
+    check (component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText()), "the component state decodes");
+    return component;
+}
+
+/** The component state every input starts from: the fresh instance's parameters as a bare
+    parameter tree (the older state form, half the cost of a whole state to restore) followed by
+    the client's trailer as a fresh instance writes it (host bypass off). */
+juce::MemoryBlock startComponentState()
+{
+    const auto fresh = savedComponentState();
+
+    // The processor's part is copyXmlToBinary's: magic, text length, text and a closing zero.
+    constexpr size_t headerBytes = 8;
+    check (fresh.getSize() > headerBytes, "the component state holds the processor's state");
+    const auto processorBytes = headerBytes + juce::ByteOrder::littleEndianInt (fresh.begin() + 4) + 1;
+    check (processorBytes < fresh.getSize(), "the client writes a trailer behind the processor's state");
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (fresh.getData(), (int) processorBytes);
+    const auto* parameters = xml != nullptr ? xml->getChildByName ("PARAMETERS") : nullptr;
+    check (parameters != nullptr, "the processor's state holds its parameters");
+
+    juce::MemoryBlock start;
+    juce::AudioProcessor::copyXmlToBinary (*parameters, start);
+    start.append (fresh.begin() + processorBytes, fresh.getSize() - processorBytes);
+    return start;
 }
 
 std::vector<float> hostedValues()
@@ -69,7 +112,10 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     }
 
     check (plugin().getBypassParameter() != nullptr, "the VST3 client adds its own bypass parameter");
-    plugin().getStateInformation (startState);
+
+    const auto start = startComponentState();
+    startHostState = hostStateFor (start.getData(), start.getSize());
+    restore (startHostState);
     startValues = hostedValues();
     return 0;
 }
@@ -90,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     // parameters are brought back before the next input.
     if (values != startValues)
     {
-        restore (startState);
+        restore (startHostState);
         check (hostedValues() == startValues, "restoring the start state brings back its parameters");
     }
 
