@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     checkParametersInRange (processor);
     checkHeaderIsValid (processor);
 
-    // A restore that is ignored changes nothing at all.
+    // A restore that is ignored changes nothing a host or the editor can see.
     if (processor.getPresetStateGeneration() == generation)
     {
         run->checkUnchanged ("an ignored state leaves the parameters and the preset header alone");

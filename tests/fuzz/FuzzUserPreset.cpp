@@ -94,8 +94,9 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
     // On a memory file system where there is one: saving a preset syncs the file to the disk.
     const juce::File memoryFolder ("/dev/shm");
-    const auto scratch = memoryFolder.isDirectory() && memoryFolder.hasWriteAccess() ? memoryFolder
-                                                                                    : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto scratch = memoryFolder.isDirectory() && memoryFolder.hasWriteAccess()
+                             ? memoryFolder
+                             : juce::File::getSpecialLocation (juce::File::tempDirectory);
     temporaryHome = scratch.getNonexistentChildFile ("slvx4820-fuzz-home-", {}, false);
     temporaryHome.createDirectory();
     std::atexit (removeTemporaryHome);
