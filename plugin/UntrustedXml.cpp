@@ -128,7 +128,8 @@ namespace
             content:   text without '<', comments, processing instructions, "<![CDATA[...]]>"
                        sections and elements.
 
-        Names are runs of [A-Za-z0-9_:.-]. Whatever follows the root element is not read (nor is
+        Names are runs of [A-Za-z0-9_:.-], so any other "<!" markup, a document type declaration
+        above all, is refused wherever it stands. Whatever follows the root element is not read (nor is
         it by JUCE's parser).
 
         Why the nesting counted here is the nesting JUCE's parser recurses to: in such a document
@@ -357,11 +358,8 @@ namespace
 //==============================================================================
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 {
-    // A document type declaration is the only way to define entities, including external ones
-    // that the parser would try to read; the plug-in's own documents never carry one.
-    if (text.containsIgnoreCase ("<!DOCTYPE"))
-        return {};
-
+    // A document type declaration (the only way to define entities, including external ones that
+    // the parser would try to read) is refused by the form check: "<!" starts no name.
     const std::string_view utf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
     if (hasTextAfterInstructionOrComment (utf8) || hasUnsafeEntityReference (utf8) || ! DocumentForm (utf8).isAcceptable())
