@@ -50,7 +50,7 @@ void checkRestoredState (SLVX4820AudioProcessor& processor)
     checkProcessing (processor);
 
     processor.toggleAB();
-    checkParametersInRange (processor);
+    run->checkParametersInRange();
     checkHeaderIsValid (processor);
     checkProcessing (processor);
 }
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     const auto blob = blobFor (data, size);
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
 
-    checkParametersInRange (processor);
+    run->checkParametersInRange();
     checkHeaderIsValid (processor);
 
     // A restore that is ignored changes nothing a host or the editor can see.

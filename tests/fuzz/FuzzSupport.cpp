@@ -41,6 +41,13 @@ namespace
 ReusedProcessor::ReusedProcessor (const std::function<void (SLVX4820AudioProcessor&)>& setUp)
     : processor (makeProcessor())
 {
+    for (auto* p : processor->getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        check (ranged != nullptr, "every parameter is a ranged parameter");
+        parameterViews.push_back ({ ranged, processor->getValueTreeState().getRawParameterValue (ranged->getParameterID()) });
+    }
+
     if (setUp != nullptr)
         setUp (*processor);
 
@@ -84,17 +91,14 @@ std::vector<float> normalisedValues (SLVX4820AudioProcessor& processor)
     return values;
 }
 
-void checkParametersInRange (SLVX4820AudioProcessor& processor)
+void ReusedProcessor::checkParametersInRange() const
 {
-    for (auto* p : processor.getParameters())
+    for (const auto& [ranged, plainValue] : parameterViews)
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-        check (ranged != nullptr, "every parameter is a ranged parameter");
-
         const auto normalised = ranged->getValue();
         check (std::isfinite (normalised) && normalised >= 0.0f && normalised <= 1.0f, "normalised value finite and in 0..1");
 
-        const auto plain = processor.getValueTreeState().getRawParameterValue (ranged->getParameterID())->load();
+        const auto plain = plainValue->load();
         const auto& range = ranged->getNormalisableRange();
         check (std::isfinite (plain) && plain >= range.start && plain <= range.end, "plain value finite and inside its range");
     }
@@ -154,10 +158,30 @@ namespace
     }
 } // namespace
 
+CheckedStates::CheckedStates() : slots (size_t { 1 } << 17) {}
+
 bool CheckedStates::isNew (const juce::MemoryBlock& saved)
 {
     const std::string_view bytes (static_cast<const char*> (saved.getData()), saved.getSize());
-    return hashes.insert (std::hash<std::string_view>() (bytes)).second;
+    const auto hash = std::max (size_t { 1 }, std::hash<std::string_view>() (bytes));
+    const auto mask = slots.size() - 1;
+
+    for (auto i = hash & mask;; i = (i + 1) & mask)
+    {
+        if (slots[i] == hash)
+            return false;
+
+        if (slots[i] == 0)
+        {
+            if (2 * used < slots.size())
+            {
+                slots[i] = hash;
+                ++used;
+            }
+
+            return true;
+        }
+    }
 }
 
 void checkStateRoundTrip (ReusedProcessor& run, const juce::MemoryBlock& saved)

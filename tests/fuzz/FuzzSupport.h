@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 /** Helpers shared by the libFuzzer targets: each target checks what must hold after its call
@@ -59,8 +58,18 @@ public:
     /** Restores the start state and checks that it shows. */
     void restart();
 
+    /** Checks that every parameter's value is finite and inside its range. */
+    void checkParametersInRange() const;
+
 private:
+    struct ParameterView
+    {
+        const juce::RangedAudioParameter* parameter;
+        const std::atomic<float>* plainValue;
+    };
+
     std::unique_ptr<SLVX4820AudioProcessor> processor;
+    std::vector<ParameterView> parameterViews; // looked up once: by ID they cost more than most inputs
     juce::MemoryBlock startParameterState;
     std::vector<float> startValues;
     juce::ValueTree startParameterTree;
@@ -69,8 +78,6 @@ private:
 /** Every host parameter's normalised value, in parameter order. */
 std::vector<float> normalisedValues (SLVX4820AudioProcessor& processor);
 
-/** Checks that every parameter's value is finite and inside its range. */
-void checkParametersInRange (SLVX4820AudioProcessor& processor);
 
 /** Checks the preset header the editor would show: a valid factory index, a cleaned user preset
     name and a stored scale of 75..200 %. */
@@ -82,15 +89,20 @@ juce::MemoryBlock stateOf (SLVX4820AudioProcessor& processor);
 /** The saved states whose checks have passed. What a target checks after a restore or a load
     depends on nothing but the state the processor then saves, so a state met again would pass
     again; most states that mutations reach have been reached before. Kept as hashes of the
-    saved bytes. */
+    saved bytes, in a table allocated once: an input that leaves an allocation behind makes
+    libFuzzer run it again to look for a leak. When the table is half full, further states
+    count as new (checked every time) rather than growing it. */
 class CheckedStates
 {
 public:
+    CheckedStates();
+
     /** True the first time these saved bytes come up. */
     bool isNew (const juce::MemoryBlock& saved);
 
 private:
-    std::unordered_set<size_t> hashes;
+    std::vector<size_t> slots; // open addressing, 0 for an empty slot
+    size_t used = 0;
 };
 
 /** With `saved` the state the processor saves now: brings the processor back into its start

@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     juce::String error;
     const auto loaded = processor.loadUserPreset (presetFile(), error);
 
-    checkParametersInRange (processor);
+    run->checkParametersInRange();
     checkHeaderIsValid (processor);
 
     if (! loaded)
