@@ -33,6 +33,14 @@ set(SELVANE_JUCE_DEFINITIONS
 
 target_compile_definitions(selvane_juce PUBLIC ${SELVANE_JUCE_DEFINITIONS})
 
+# The fuzz targets steer by the coverage of every library, JUCE's included, and by the operands
+# of the comparisons in the project's own code, which decide what reaches JUCE. Tracing every
+# comparison inside JUCE as well (each string, var and tree operation of a restore) would cost
+# them about a quarter of their speed.
+if(SELVANE_BUILD_FUZZERS)
+    target_compile_options(selvane_juce PRIVATE -fno-sanitize-coverage=trace-cmp)
+endif()
+
 # Hand the module include paths and definitions on to everything that links the library,
 # without handing on the module sources.
 target_include_directories(selvane_juce SYSTEM INTERFACE
