@@ -3,8 +3,8 @@
 // What the benchmarks that open the editor share: the message loop run as a host runs it, CPU
 // clocks, audio played through a processor in real time, and a main that needs a display.
 
+#include "bench/GuiBenchMain.h"
 #include "plugin/PluginProcessor.h"
-#include "tools/display/BareDisplay.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,13 +17,6 @@
 #include <cstdio>
 #include <functional>
 #include <thread>
-
-namespace juce
-{
-// JUCE's own message pump on Linux; declared here because modal loops are off, which hides
-// runDispatchLoopUntil.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace slvx4820::bench
 {
@@ -126,31 +119,5 @@ private:
     std::atomic<bool> running { true };
     std::thread thread;
 };
-
-/** The main of a benchmark that opens windows: a display prepared as a host's is, JUCE's GUI
-    running around the benchmarks (it must shut down before the statics it relies on), and
-    beforeShutdown run while JUCE still is. */
-inline int runGuiBenchmarks (int argc, char** argv, const std::function<void()>& beforeShutdown = {})
-{
-    if (! slvx4820::display::prepareBareDisplay())
-    {
-        std::fprintf (stderr, "No display: run this benchmark under xvfb-run -a\n");
-        return 2;
-    }
-
-    juce::ScopedJuceInitialiser_GUI gui;
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    if (beforeShutdown)
-        beforeShutdown();
-
-    return 0;
-}
 
 } // namespace slvx4820::bench

@@ -17,7 +17,8 @@
 // is given back; mapped file pages stay until the system needs them); firstOpenMs under about
 // 300.
 
-#include "tools/display/BareDisplay.h"
+#include "bench/GuiBenchMain.h"
+#include "tools/hosting/HostWindow.h"
 #include "tools/hosting/HostedBundle.h"
 
 #include <benchmark/benchmark.h>
@@ -30,11 +31,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -95,28 +91,6 @@ juce::File builtBundle()
     return juce::File (SELVANE_BENCH_VST3_MODULE_DIR).getParentDirectory().getParentDirectory();
 }
 
-/** The host's window around the plug-in's view, as tests/gui_support/HostWindow.h. */
-class HostWindow final : public juce::Component
-{
-public:
-    explicit HostWindow (juce::AudioProcessorEditor& view) : editor (view)
-    {
-        setBounds (0, 0, 400, 300);
-        addAndMakeVisible (editor);
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~HostWindow() override
-    {
-        removeChildComponent (&editor);
-        removeFromDesktop();
-    }
-
-private:
-    juce::AudioProcessorEditor& editor;
-};
-
 /** The plug-in's window open in a host window, sized by the plug-in and painted. */
 class OpenView
 {
@@ -128,7 +102,7 @@ public:
         if (editor == nullptr)
             return;
 
-        window = std::make_unique<HostWindow> (*editor);
+        window = std::make_unique<slvx4820::hosting::HostWindow> (*editor, juce::Rectangle<int> { 0, 0, 400, 300 });
         sized = pumpUntil ([this] { return editor->getWidth() == 1584 && editor->getHeight() == 840; });
         openMs = juce::Time::getMillisecondCounterHiRes() - start;
         pumpMessages (300); // the plug-in's first paint
@@ -163,7 +137,7 @@ private:
 
     double start = 0.0, openMs = 0.0;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<HostWindow> window;
+    std::unique_ptr<slvx4820::hosting::HostWindow> window;
     bool sized = false;
 };
 
@@ -244,19 +218,5 @@ BENCHMARK (ResidentMemoryThroughTheBundle)->Iterations (1)->Unit (benchmark::kMi
 
 int main (int argc, char** argv)
 {
-    if (! slvx4820::display::prepareBareDisplay())
-    {
-        std::fprintf (stderr, "No display: run this benchmark under xvfb-run -a\n");
-        return 2;
-    }
-
-    juce::ScopedJuceInitialiser_GUI gui;
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return slvx4820::bench::runGuiBenchmarks (argc, argv);
 }

@@ -12,6 +12,7 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/UntrustedXml.h"
 #include "plugin/UserPresetFiles.h"
+#include "tests/support/BinaryXmlText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -102,16 +103,6 @@ const Shape shapes[] {
     { "referencesInText", [] (const Frame& f, int bytes) { return repeated (f.head + "<PARAM>", "&amp;", "</PARAM>" + f.tail, bytes); } },
 };
 
-juce::MemoryBlock stateBlob (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (text.getNumBytesAsUTF8()));
-    out << text;
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
 /** Runs call once per iteration, after prepare (which is not timed), and reports the time the
     calls took as milliseconds per MiB of input. */
 void measurePerMebibyte (benchmark::State& state, const std::function<size_t()>& prepare, const std::function<void()>& call)
@@ -143,7 +134,7 @@ void restoreHostileState (benchmark::State& state, const Shape& shape)
     const auto prepare = [&]
     {
         if (shape.newEveryTime || blob.isEmpty())
-            blob = stateBlob (shape.make (stateFrame, size - stateBlobOverhead));
+            blob = slvx4820::test::binaryXmlText (shape.make (stateFrame, size - stateBlobOverhead));
 
         return blob.getSize();
     };

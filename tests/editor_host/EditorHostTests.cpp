@@ -1,5 +1,5 @@
 #include "gui_support/GuiTestSupport.h"
-#include "gui_support/HostWindow.h"
+#include "tools/hosting/HostWindow.h"
 #include "host/HostedSelvaneTest.h"
 
 #include <atomic>
@@ -13,7 +13,7 @@ using slvx4820::test::HostedSelvaneTest;
 
 constexpr int openCloseRounds = 20;
 
-using slvx4820::test::gui::HostWindow;
+using slvx4820::hosting::HostWindow;
 
 class EditorHost : public HostedSelvaneTest
 {

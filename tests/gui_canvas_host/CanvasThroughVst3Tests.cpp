@@ -1,6 +1,6 @@
 #include "gui_canvas_host/XInput.h"
 #include "gui_support/GuiTestSupport.h"
-#include "gui_support/HostWindow.h"
+#include "tools/hosting/HostWindow.h"
 #include "host/HostedSelvaneTest.h"
 #include "ui/canvas/CanvasLayout.h"
 
@@ -17,7 +17,7 @@ namespace layout3d = slvx4820::ui::layout3d;
 using slvx4820::test::HostedSelvaneTest;
 using slvx4820::test::XInput;
 
-using slvx4820::test::gui::HostWindow;
+using slvx4820::hosting::HostWindow;
 
 /** What the host hears of gestures: begins and ends per parameter index. */
 class HostGestures : private juce::AudioProcessorListener

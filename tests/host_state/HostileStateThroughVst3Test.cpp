@@ -6,6 +6,7 @@
 // equivalent gives, audio still processes, and a save afterwards gives a state that restores.
 #include "host/HostedSelvaneTest.h"
 #include "plugin/UntrustedXml.h"
+#include "support/BinaryXmlText.h"
 
 #include <functional>
 #include <optional>
@@ -14,6 +15,7 @@
 namespace
 {
 
+using slvx4820::test::binaryXmlText;
 using slvx4820::test::HostedSelvaneTest;
 
 constexpr int stateLimit = slvx4820::maxUntrustedXmlBytes;
@@ -28,17 +30,6 @@ const juce::String clientMarker ("JUCEPrivateData");
 constexpr size_t clientMarkerBytes = 15;
 constexpr size_t clientTrailerBytes = clientMarkerBytes + 2 * sizeof (juce::uint64);
 
-/** The plug-in's part of a state: text laid out as copyXmlToBinary does, without parsing it. */
-juce::MemoryBlock binaryXml (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (text.getNumBytesAsUTF8()));
-    out << text;
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
 /** head, unit repeated and tail, with blanks before the tail so that the plug-in's part is
     exactly `bytes` long. */
 juce::MemoryBlock repeatedToSize (const juce::String& head, const juce::String& unit, const juce::String& tail, int bytes)
@@ -47,7 +38,7 @@ juce::MemoryBlock repeatedToSize (const juce::String& head, const juce::String& 
     const auto unitBytes = static_cast<int> (unit.getNumBytesAsUTF8());
     const auto count = room / unitBytes;
 
-    auto block = binaryXml (head + juce::String::repeatedString (unit, count)
+    auto block = binaryXmlText (head + juce::String::repeatedString (unit, count)
                             + juce::String::repeatedString (" ", room - count * unitBytes) + tail);
     jassert (static_cast<int> (block.getSize()) == bytes);
     return block;
@@ -166,7 +157,7 @@ std::vector<HostileState> hostileStates()
 {
     std::vector<HostileState> rows;
 
-    const auto emptyParameters = pluginPartWithTrailer ([] { return binaryXml (stateHead + stateTail); });
+    const auto emptyParameters = pluginPartWithTrailer ([] { return binaryXmlText (stateHead + stateTail); });
 
     // Elements behind a tag that JUCE's parser leaves early: 10,000 levels, and the size limit
     // filled with them.
@@ -179,7 +170,7 @@ std::vector<HostileState> hostileStates()
     {
         const auto head = stateHead + tagStart;
         rows.push_back ({ juce::String ("NestingBehind") + name + "TenThousandLevels",
-                          pluginPartWithTrailer ([head] { return binaryXml (head + juce::String::repeatedString ("<b>", 10000)); }), {} });
+                          pluginPartWithTrailer ([head] { return binaryXmlText (head + juce::String::repeatedString ("<b>", 10000)); }), {} });
         rows.push_back ({ juce::String ("NestingBehind") + name + "AtTheLimit",
                           pluginPartWithTrailer ([head] { return repeatedToSize (head, "<b>", {}, stateLimit); }), {} });
     }
@@ -203,7 +194,7 @@ std::vector<HostileState> hostileStates()
         }
     }
 
-    rows.push_back ({ "ByteOrderMarkOnly", pluginPartWithTrailer ([] { return binaryXml (juce::String::fromUTF8 ("\xef\xbb\xbf")); }), {} });
+    rows.push_back ({ "ByteOrderMarkOnly", pluginPartWithTrailer ([] { return binaryXmlText (juce::String::fromUTF8 ("\xef\xbb\xbf")); }), {} });
 
     // The client's trailer: in a 64-byte state a size that wraps the client's arithmetic around,
     // and sizes that do not fit, with a bypass that must not be applied.

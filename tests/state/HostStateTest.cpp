@@ -1,6 +1,7 @@
 #include "state/ProcessorStateFixture.h"
 
 #include "state/CommaDecimalLocale.h"
+#include "support/BinaryXmlText.h"
 
 #include <random>
 
@@ -349,12 +350,12 @@ std::vector<IgnoredBlob> ignoredBlobs()
           } },
         { "DocumentType", [] (SLVX4820AudioProcessor&)
           {
-              return ProcessorAccess::wrapRawText ("<!DOCTYPE PARAMETERS [<!ENTITY a \"1\">]>"
+              return slvx4820::test::binaryXmlText ("<!DOCTYPE PARAMETERS [<!ENTITY a \"1\">]>"
                                                    "<PARAMETERS><PARAM id=\"comp.makeupDb\" value=\"&a;\"/></PARAMETERS>");
           } },
         { "DeepNesting", [] (SLVX4820AudioProcessor&)
           {
-              return ProcessorAccess::wrapRawText ("<PARAMETERS>" + juce::String::repeatedString ("<a>", 200000));
+              return slvx4820::test::binaryXmlText ("<PARAMETERS>" + juce::String::repeatedString ("<a>", 200000));
           } },
     };
 }

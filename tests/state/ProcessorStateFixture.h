@@ -81,17 +81,6 @@ struct ProcessorAccess
         return block;
     }
 
-    /** Wraps text as it is, unparsed, the way copyXmlToBinary lays out its bytes. */
-    static juce::MemoryBlock wrapRawText (const juce::String& text)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt (static_cast<int> (text.getNumBytesAsUTF8()));
-        out << text;
-        out.writeByte (0);
-        return out.getMemoryBlock();
-    }
-
     static juce::MemoryBlock wrap (const juce::String& xmlText)
     {
         const auto xml = juce::parseXML (xmlText);

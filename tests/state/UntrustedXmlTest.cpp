@@ -1,4 +1,5 @@
 #include "plugin/UntrustedXml.h"
+#include "support/BinaryXmlText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -18,16 +19,6 @@ juce::MemoryBlock wrap (const juce::XmlElement& xml)
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (xml, block);
     return block;
-}
-
-juce::MemoryBlock wrapText (const juce::String& text, juce::uint32 lengthField)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (lengthField));
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    return out.getMemoryBlock();
 }
 
 // A blob of exactly the given size: the root's attribute is padded to fill it.
@@ -81,32 +72,32 @@ std::vector<BadBlob> badBlobs()
     const juce::String text ("<SLVX4820State schemaVersion=\"2\"/>");
     const auto length = static_cast<juce::uint32> (text.getNumBytesAsUTF8());
 
-    auto wrongMagic = wrapText (text, length);
+    auto wrongMagic = slvx4820::test::binaryXmlText (text, length);
     static_cast<char*> (wrongMagic.getData())[0] ^= 1;
 
-    auto invalidUtf8 = wrapText ("<A b=\"\xff\xfe\"/>", 9);
+    auto invalidUtf8 = slvx4820::test::binaryXmlText ("<A b=\"\xff\xfe\"/>", 9);
     auto randomBytes = juce::MemoryBlock (4096);
     std::mt19937 random (1234);
 
     for (size_t i = 0; i < randomBytes.getSize(); ++i)
         randomBytes[i] = static_cast<char> (random());
 
-    auto randomAfterHeader = wrapText (juce::String(), 4000);
+    auto randomAfterHeader = slvx4820::test::binaryXmlText (juce::String(), 4000);
     randomAfterHeader.append (randomBytes.getData(), 4000);
 
     return {
         { "Empty", {} },
-        { "HeaderOnly", wrapText ({}, 0) },
+        { "HeaderOnly", slvx4820::test::binaryXmlText ({}, 0) },
         { "WrongMagic", wrongMagic },
-        { "LengthZero", wrapText (text, 0) },
-        { "LengthPastTheEnd", wrapText (text, length + 2) },
-        { "LengthHuge", wrapText (text, 0xffffffffu) },
+        { "LengthZero", slvx4820::test::binaryXmlText (text, 0) },
+        { "LengthPastTheEnd", slvx4820::test::binaryXmlText (text, length + 2) },
+        { "LengthHuge", slvx4820::test::binaryXmlText (text, 0xffffffffu) },
         { "InvalidUtf8", invalidUtf8 },
         { "RandomBytes", randomBytes },
         { "RandomTextBehindAValidHeader", randomAfterHeader },
-        { "NotXml", wrapText ("hello", 5) },
-        { "Truncated", wrapText ("<SLVX4820State><PARAMETERS>", 27) },
-        { "DocumentType", wrapText ("<!DOCTYPE A [<!ENTITY e \"x\">]><A b=\"&e;\"/>", 41) },
+        { "NotXml", slvx4820::test::binaryXmlText ("hello", 5) },
+        { "Truncated", slvx4820::test::binaryXmlText ("<SLVX4820State><PARAMETERS>", 27) },
+        { "DocumentType", slvx4820::test::binaryXmlText ("<!DOCTYPE A [<!ENTITY e \"x\">]><A b=\"&e;\"/>", 41) },
     };
 }
 
@@ -125,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P (Blobs, RefusedStateBlob, ::testing::ValuesIn (badBlobs
 
 TEST (StateBlob, RefusesNullAndNegativeSizes)
 {
-    const auto block = wrapText ("<A/>", 4);
+    const auto block = slvx4820::test::binaryXmlText ("<A/>", 4);
     EXPECT_EQ (slvx4820::parseXmlStateBlob (nullptr, 100), nullptr);
     EXPECT_EQ (slvx4820::parseXmlStateBlob (block.getData(), -1), nullptr);
     EXPECT_EQ (slvx4820::parseXmlStateBlob (block.getData(), 0), nullptr);

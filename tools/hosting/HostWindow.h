@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-namespace slvx4820::test::gui
+namespace slvx4820::hosting
 {
 
 /** The host's window: a top-level component on the desktop that holds the plug-in's view. The
@@ -30,4 +30,4 @@ private:
     juce::AudioProcessorEditor& editor;
 };
 
-} // namespace slvx4820::test::gui
+} // namespace slvx4820::hosting
