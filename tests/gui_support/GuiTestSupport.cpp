@@ -103,6 +103,20 @@ void clickButton (juce::Button& button)
     mouseUp (button, centre, centre);
 }
 
+juce::Component* findByName (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (child->getName() == name)
+            return child;
+
+        if (auto* found = findByName (*child, name))
+            return found;
+    }
+
+    return nullptr;
+}
+
 //==============================================================================
 void dispatchPendingMessages()
 {

@@ -46,6 +46,9 @@ void mouseWheel (juce::Component&, juce::Point<float> position, float deltaY, ju
     click handling (toggling, onClick) runs. */
 void clickButton (juce::Button&);
 
+/** The first descendant of `parent` with the component name `name`, or null. */
+juce::Component* findByName (juce::Component& parent, const juce::String& name);
+
 //==============================================================================
 // The message loop.
 

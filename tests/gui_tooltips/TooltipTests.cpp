@@ -6,21 +6,6 @@ namespace
 using slvx4820::test::OpenEditor;
 namespace gui = slvx4820::test::gui;
 
-/** A component named `name` somewhere inside `parent`. */
-juce::Component* findNamed (juce::Component& parent, const juce::String& name)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (child->getName() == name)
-            return child;
-
-        if (auto* found = findNamed (*child, name))
-            return found;
-    }
-
-    return nullptr;
-}
-
 /** The editor's tooltips as a user meets them: the pointer rests on a control and JUCE's tooltip
     window, polling on its own timer, decides what to show.
 
@@ -98,7 +83,7 @@ TEST_F (Tooltips, TheExpandedAnalyzerShowsItsUsageAfterTheDelay)
     gui::saveScreenshot (*open->editor, "tooltip-expanded-analyzer");
 
     // The filter row's controls carry theirs too.
-    auto* hpfButton = findNamed (analyzer, "Expanded HPF enabled");
+    auto* hpfButton = gui::findByName (analyzer, "Expanded HPF enabled");
     ASSERT_NE (hpfButton, nullptr);
     EXPECT_TRUE (tooltips->getTipFor (*hpfButton).startsWith ("Turn HPF on or off."));
 }

@@ -25,25 +25,10 @@ inline juce::Image embeddedImage (const char* name)
     return {};
 }
 
-/** The first descendant of `parent` with the component name `name`, or null. */
-inline juce::Component* findByName (juce::Component& parent, const juce::String& name)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (child->getName() == name)
-            return child;
-
-        if (auto* found = findByName (*child, name))
-            return found;
-    }
-
-    return nullptr;
-}
-
 template <typename ComponentType>
 ComponentType& findNamed (juce::Component& parent, const juce::String& name)
 {
-    auto* found = dynamic_cast<ComponentType*> (findByName (parent, name));
+    auto* found = dynamic_cast<ComponentType*> (gui::findByName (parent, name));
 
     if (found == nullptr)
     {
