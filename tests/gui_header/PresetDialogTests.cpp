@@ -40,6 +40,14 @@ protected:
         gui::pumpMessages (10);
     }
 
+    /** Opens the menu first, as a user does: it lists the preset files as they are now. */
+    void chooseFirstUserPreset()
+    {
+        open().inspect().presetBox().showPopup();
+        open().inspect().presetBox().hidePopup();
+        choose (ids::firstUserPreset);
+    }
+
     void typeName (const juce::String& name)
     {
         auto* dialog = frontDialog();
@@ -187,9 +195,7 @@ TEST_F (PresetDialogs, DeleteNamesTheFileWhenItsNameDiffersFromThePresets)
     // a.slvx4820preset, renamed outside the plug-in, still stores the name "b".
     saveQuietly ("b");
     presetFile ("b").moveFileTo (presetFile ("a"));
-    open().inspect().presetBox().showPopup();
-    open().inspect().presetBox().hidePopup();
-    choose (ids::firstUserPreset);
+    chooseFirstUserPreset();
     ASSERT_EQ (open().processor.getCurrentUserPresetName(), "b");
 
     choose (ids::remove);
@@ -218,9 +224,7 @@ TEST_F (PresetDialogs, DeleteMovesTheFileToTheTrashAndLoadsDefault)
 {
     saveQuietly ("Gone");
     choose (3);
-    open().inspect().presetBox().showPopup(); // the menu lists the files as they are now
-    open().inspect().presetBox().hidePopup();
-    choose (ids::firstUserPreset);
+    chooseFirstUserPreset();
     ASSERT_EQ (open().processor.getCurrentUserPresetName(), "Gone");
 
     choose (ids::remove);
@@ -256,9 +260,7 @@ TEST_F (PresetDialogs, OverwriteAndDeleteActOnTheFileThePresetCameFrom)
     saveQuietly ("b");
 
     choose (1);
-    open().inspect().presetBox().showPopup();
-    open().inspect().presetBox().hidePopup();
-    choose (ids::firstUserPreset); // "a", listed first
+    chooseFirstUserPreset(); // "a", listed first
     ASSERT_EQ (open().processor.getCurrentUserPresetName(), "b");
     ASSERT_FLOAT_EQ (open().processor.getValueTreeState().getParameter ("gate.thresholdDb")->convertFrom0to1 (
                          open().processor.getValueTreeState().getParameter ("gate.thresholdDb")->getValue()),
@@ -279,10 +281,8 @@ TEST_F (PresetDialogs, AFailedLoadShowsTheMessage)
 {
     presetFolder().createDirectory();
     presetFile ("Broken").replaceWithText ("<NotAPreset/>");
-    open().inspect().presetBox().showPopup();
-    open().inspect().presetBox().hidePopup();
 
-    choose (ids::firstUserPreset);
+    chooseFirstUserPreset();
     auto* message = frontDialog();
     ASSERT_NE (message, nullptr);
     EXPECT_EQ (message->getName(), "Could Not Load Preset");
