@@ -141,8 +141,8 @@ class GateKeyFilterShape : public ::testing::TestWithParam<ShapeCase>
 } // namespace
 
 // Around the corner, in the left and in the right channel: -3 dB at the corner and the
-// Butterworth slope either side. A wrong corner by a few per cent or a wrong damping shows as
-// tenths of a dB at the corner.
+// Butterworth slope either side. The measurement agrees with the response to about 0.001 dB; a
+// corner 1 % off moves the corner's level by 0.09 dB.
 TEST_P (GateKeyFilterShape, FollowsTheButterworthResponseAroundTheCorner)
 {
     const auto& c = GetParam();
@@ -217,14 +217,14 @@ TEST_P (GateKeyChannels, EachChannelIsKeyedThroughItsOwnFilters)
         auto& other = side == Side::left ? withTone.right : withTone.left;
         other = sine (-6.0f, c.otherHz, rate, other.size());
 
-        const auto alone = side == Side::left ? left.left : right.right;
+        const auto& alone = side == Side::left ? left.left : right.right;
         const auto output = render (withTone, rate, c.hpfHz, c.lpfHz);
         const auto& keyed = side == Side::left ? output.left : output.right;
         const auto& input = side == Side::left ? inLeft.signal.left : inRight.signal.right;
 
         // The rejected tone's own key lies 20 dB or more under the key sine's: no gain may move
         // by more than 0.003 dB.
-        for (size_t i = inLeft.measureFrom; i < keyed.size(); i += 7)
+        for (auto i = inLeft.measureFrom; i < keyed.size(); ++i)
             if (std::abs (input[i]) > 0.1f * selvane::test::dbToAmplitude (keyLevelDb))
                 ASSERT_NEAR (keyed[i] / alone[i], 1.0f, 3.0e-4f)
                     << (side == Side::left ? "left" : "right") << " key, sample " << i;
