@@ -84,6 +84,11 @@ const StoredNumber storedNumbers[] = {
     { "AtTheLimit", {}, Reading::bandLimit },
 };
 
+void PrintTo (const StoredNumber& number, std::ostream* os)
+{
+    *os << number.name;
+}
+
 juce::var storedFor (const StoredNumber& number, const LegacyBand& band)
 {
     return number.reading == Reading::bandLimit ? juce::var (band.belowHz) : number.stored;
