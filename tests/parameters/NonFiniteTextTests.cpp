@@ -13,9 +13,10 @@ using slvx4820::test::ParameterTreeHost;
 //==============================================================================
 // Texts a host or user may type that hold no finite number: JUCE's number reader turns the
 // first ones into NaN or an infinity, the exponents overflow or underflow, and the last two
-// would overflow the reader's exponent counter if they reached it whole.
-constexpr std::array nonFiniteTexts { "nan",    "NaN",    " -nan ",       "inf",    "-inf",          "+Infinity",
-                                      "1e999", "-1e999", "1e-999",        "1e99999999999", "-1e99999999999" };
+// would overflow the reader's int exponent counter if they reached it whole (2^32 + 1 wraps
+// round to an exponent of 1).
+constexpr std::array nonFiniteTexts { "nan",   "NaN",    " -nan ", "inf",          "-inf",         "+Infinity",
+                                      "1e999", "-1e999", "1e-999", "1e4294967297", "-1e4294967297" };
 
 constexpr auto numTexts = nonFiniteTexts.size();
 
@@ -36,7 +37,7 @@ struct NonFiniteTextRow
 
 // clang-format off
 const NonFiniteTextRow nonFiniteTextRows[] = {
-    //                               nan     NaN     -nan    inf     -inf    +Inf    1e999   -1e999  1e-999  1e(long) -1e(long)
+    //                               nan     NaN     -nan    inf     -inf    +Inf    1e999   -1e999  1e-999  1e(2^32+1) -1e(2^32+1)
     { "input.trimDb",            { 0.0f,   0.0f,   0.0f,   24.0f,  -24.0f, 24.0f,  24.0f,  -24.0f, 0.0f,   24.0f,   -24.0f } },
     { "comp.makeupDb",           { 0.0f,   0.0f,   0.0f,   18.0f,  -12.0f, 18.0f,  18.0f,  -12.0f, 0.0f,   18.0f,   -12.0f } },
     { "comp.mix",                { 0.0f,   0.0f,   0.0f,   100.0f, 0.0f,   100.0f, 100.0f, 0.0f,   0.0f,   100.0f,  0.0f } },
