@@ -181,6 +181,22 @@ TEST_F (LegacyEqFrequencyInHostState, EveryIndexOfEveryBandLandsOnItsFrequency)
                               + "<SnapshotA/><SnapshotB>" + parametersWithIndex (otherIndex) + "</SnapshotB></SLVX4820State>"));
         expectBandsAtIndex (index);
 
+        // The snapshot holds the migrated tree, as the next saved state shows.
+        const auto saved = stateXml (proc);
+        ASSERT_NE (saved, nullptr);
+        const auto* snapshotB = saved->getChildByName ("SnapshotB");
+        ASSERT_NE (snapshotB, nullptr);
+        const auto* snapshotParameters = snapshotB->getChildByName ("PARAMETERS");
+        ASSERT_NE (snapshotParameters, nullptr);
+
+        for (const auto& band : legacyBands)
+        {
+            const auto* param = snapshotParameters->getChildByAttribute ("id", band.id);
+            ASSERT_NE (param, nullptr) << band.id;
+            EXPECT_EQ (static_cast<float> (param->getDoubleAttribute ("value")), band.indexHz[static_cast<size_t> (otherIndex)])
+                << "saved snapshot B, " << band.id << " index " << otherIndex;
+        }
+
         proc.toggleAB();
         expectBandsAtIndex (otherIndex);
 
