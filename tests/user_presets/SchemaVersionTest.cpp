@@ -1,5 +1,4 @@
-#include "state/ProcessorStateFixture.h"
-#include "user_presets/TemporaryHome.h"
+#include "user_presets/ProcessorInTemporaryHome.h"
 
 #include <optional>
 #include <string>
@@ -7,8 +6,7 @@
 namespace
 {
 
-using slvx4820::test::ProcessorAccess;
-using slvx4820::test::TemporaryHome;
+using slvx4820::test::ProcessorInTemporaryHome;
 
 //==============================================================================
 // One "schemaVersion" text, and whether a host state and a user preset file carrying it load.
@@ -60,14 +58,9 @@ juce::String schemaAttribute (const SchemaVersionCase& c)
 const juce::String storedParameters ("<PARAMETERS><PARAM id=\"comp.makeupDb\" value=\"9\"/>"
                                      "<PARAM id=\"sat.character\" value=\"80\"/></PARAMETERS>");
 
-class SchemaVersion : public ::testing::TestWithParam<SchemaVersionCase>, protected ProcessorAccess
+class SchemaVersion : public ::testing::TestWithParam<SchemaVersionCase>, public ProcessorInTemporaryHome
 {
 protected:
-    // HOME must point at the temporary folder before the processor looks anything up.
-    TemporaryHome home;
-    std::unique_ptr<SLVX4820AudioProcessor> processor = std::make_unique<SLVX4820AudioProcessor>();
-    SLVX4820AudioProcessor& proc = *processor;
-
     bool soundWasLoaded() { return plain (proc, "comp.makeupDb") == 9.0f && plain (proc, "sat.character") == 80.0f; }
 };
 
@@ -82,11 +75,10 @@ TEST_P (SchemaVersion, OfAHostState)
 TEST_P (SchemaVersion, OfAUserPresetFile)
 {
     const auto& c = GetParam();
-    const auto file = home.presetFolder().getChildFile ("Versioned.slvx4820preset");
-    ASSERT_TRUE (home.presetFolder().createDirectory());
-    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SLVX4820Preset name=\"Versioned\""
-                                       + schemaAttribute (c) + " pluginVersion=\"1.0.0\">" + storedParameters
-                                       + "</SLVX4820Preset>"));
+    const auto file = writePresetFile ("Versioned", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SLVX4820Preset name=\"Versioned\""
+                                                        + schemaAttribute (c) + " pluginVersion=\"1.0.0\">" + storedParameters
+                                                        + "</SLVX4820Preset>");
+    ASSERT_TRUE (file.existsAsFile());
 
     juce::String error;
     const auto loaded = proc.loadUserPreset (file, error);
@@ -106,7 +98,11 @@ INSTANTIATE_TEST_SUITE_P (Versions, SchemaVersion, ::testing::ValuesIn (schemaVe
 //==============================================================================
 // XML names are case-sensitive, and a prefix makes another name: only the preset root itself
 // is a preset file, as only the state root itself is a host state.
-TEST (PresetFileRoot, IsExactlyThePresetElement)
+class PresetFileRoot : public ::testing::Test, public ProcessorInTemporaryHome
+{
+};
+
+TEST_F (PresetFileRoot, IsExactlyThePresetElement)
 {
     const std::pair<const char*, bool> roots[] {
         { "SLVX4820Preset", true },   { "slvx4820preset", false }, { "SLVX4820PRESET", false },
@@ -116,18 +112,16 @@ TEST (PresetFileRoot, IsExactlyThePresetElement)
     for (const auto& [root, loads] : roots)
     {
         SCOPED_TRACE (root);
-        TemporaryHome home;
-        SLVX4820AudioProcessor proc;
+        setPlain (proc, "comp.makeupDb", 0.0f);
 
-        const auto file = home.presetFolder().getChildFile ("Root.slvx4820preset");
-        ASSERT_TRUE (home.presetFolder().createDirectory());
-        ASSERT_TRUE (file.replaceWithText ("<" + juce::String (root) + " name=\"Root\" schemaVersion=\"2\">" + storedParameters
-                                           + "</" + root + ">"));
+        const auto file = writePresetFile ("Root", "<" + juce::String (root) + " name=\"Root\" schemaVersion=\"2\">" + storedParameters
+                                                       + "</" + root + ">");
+        ASSERT_TRUE (file.existsAsFile());
 
         juce::String error;
         EXPECT_EQ (proc.loadUserPreset (file, error), loads);
         EXPECT_EQ (error, loads ? juce::String() : juce::String ("Not a SELVANE-compatible preset file."));
-        EXPECT_EQ (ProcessorAccess::plain (proc, "comp.makeupDb"), loads ? 9.0f : 0.0f);
+        EXPECT_EQ (plain (proc, "comp.makeupDb"), loads ? 9.0f : 0.0f);
     }
 }
 

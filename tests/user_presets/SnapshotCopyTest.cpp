@@ -1,5 +1,4 @@
-#include "state/ProcessorStateFixture.h"
-#include "user_presets/TemporaryHome.h"
+#include "user_presets/ProcessorInTemporaryHome.h"
 
 #include <functional>
 #include <string>
@@ -8,24 +7,15 @@ namespace
 {
 
 using slvx4820::test::ProcessorAccess;
-using slvx4820::test::TemporaryHome;
+using slvx4820::test::ProcessorInTemporaryHome;
 
-/** A processor whose home folder is a fresh temporary one. */
-class PresetHeaderOnBothSides : public ::testing::Test, protected ProcessorAccess
+class PresetHeaderOnBothSides : public ::testing::Test, public ProcessorInTemporaryHome
 {
 public:
-    // HOME must point at the temporary folder before the processor looks anything up.
-    TemporaryHome home;
-    std::unique_ptr<SLVX4820AudioProcessor> processor = std::make_unique<SLVX4820AudioProcessor>();
-    SLVX4820AudioProcessor& proc = *processor;
-
     juce::File writePreset (const juce::String& fileName, const juce::String& presetName, const juce::String& parameters) const
     {
-        const auto file = home.presetFolder().getChildFile (fileName + ".slvx4820preset");
-        home.presetFolder().createDirectory();
-        file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SLVX4820Preset name=\"" + presetName
-                              + "\" schemaVersion=\"2\" pluginVersion=\"1.0.0\">" + parameters + "</SLVX4820Preset>");
-        return file;
+        return writePresetFile (fileName, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SLVX4820Preset name=\"" + presetName
+                                              + "\" schemaVersion=\"2\" pluginVersion=\"1.0.0\">" + parameters + "</SLVX4820Preset>");
     }
 
     void loadPreset (const juce::File& file)
