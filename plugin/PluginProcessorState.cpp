@@ -462,7 +462,8 @@ bool SLVX4820AudioProcessor::loadUserPreset (const juce::File& file, juce::Strin
         return false;
     }
 
-    if (! xml->hasTagName (presetType.toString()))
+    // Exactly the preset root: juce::XmlElement::hasTagName would take any letter case.
+    if (xml->getTagName() != presetType.toString())
     {
         error = errorNotAPreset;
         return false;
