@@ -223,6 +223,26 @@ std::vector<juce::Point<float>> verticesOf (const juce::Path& path)
     return points;
 }
 
+/** The highest point of a spectrum outline; where several columns share the highest level
+    (one bin spread over columns narrower than it), the middle of them. */
+juce::Point<double> peakOf (const std::vector<juce::Point<float>>& outline)
+{
+    const auto top = std::min_element (outline.begin(), outline.end(), [] (auto p, auto q) { return p.y < q.y; })->y;
+    double sumX = 0.0;
+    int columns = 0;
+
+    for (const auto& p : outline)
+    {
+        if (p.y == top)
+        {
+            sumX += p.x;
+            ++columns;
+        }
+    }
+
+    return { sumX / columns, top };
+}
+
 /** The polyline's y at x, interpolated between its vertices (x rising). */
 double polylineY (const std::vector<juce::Point<float>>& line, double x)
 {
@@ -434,19 +454,7 @@ TEST_P (AnalyzerFrequencyAxis, CurveHandlesTabsGridAndSpectrumShareTheMapping)
     // The spectrum: its peak column is the bin's frequency.
     const auto spectrum = verticesOf (inspector->spectrumLine());
     ASSERT_FALSE (spectrum.empty());
-    const auto top = std::min_element (spectrum.begin(), spectrum.end(), [] (auto p, auto q) { return p.y < q.y; })->y;
-    double peakX = 0.0;
-    int peakColumns = 0;
-    for (const auto& p : spectrum)
-    {
-        if (p.y == top)
-        {
-            peakX += p.x;
-            ++peakColumns;
-        }
-    }
-
-    EXPECT_NEAR (peakX / peakColumns, a.x ((double) peakBin * c.sampleRate / 4096.0), 1.5);
+    EXPECT_NEAR (peakOf (spectrum).x, a.x ((double) peakBin * c.sampleRate / 4096.0), 1.0);
 
     if (! c.expanded)
         return;
@@ -509,6 +517,61 @@ INSTANTIATE_TEST_SUITE_P (Rates, AnalyzerFrequencyAxis,
                                              RateCase { "compact48k", 48000.0, false },
                                              RateCase { "compact16k", 16000.0, false }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** The spectrum of real output at a rate: a sine played through the processor shows its peak
+    at the sine's frequency on the axis. */
+struct SineCase
+{
+    const char* name;
+    double sampleRate;
+    double hz;
+};
+
+class AnalyzerSpectrumOfASine : public AnalyzerGeometry, public ::testing::WithParamInterface<SineCase>
+{
+};
+
+TEST_P (AnalyzerSpectrumOfASine, PeaksAtTheSineFrequency)
+{
+    const auto& c = GetParam();
+    prepare (c.sampleRate);
+    const auto a = Axes::of (analyzer->getLocalBounds(), true, c.sampleRate);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    int64_t clock = 0;
+
+    for (int block = 0; block < 32; ++block)
+    {
+        for (int i = 0; i < 512; ++i)
+        {
+            const auto s = 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * c.hz * (double) (clock++) / c.sampleRate);
+            buffer.setSample (0, i, s);
+            buffer.setSample (1, i, s);
+        }
+
+        processor.processBlock (buffer, midi);
+
+        if (block % 8 == 7)
+            inspector->tick();
+    }
+
+    render();
+    const auto spectrum = verticesOf (inspector->spectrumLine());
+    ASSERT_FALSE (spectrum.empty());
+    const auto peak = peakOf (spectrum);
+    EXPECT_LT (peak.y, a.yOfLevel (-30.0));
+    EXPECT_NEAR (peak.x, a.x (c.hz), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, AnalyzerSpectrumOfASine, ::testing::Values (
+    SineCase { "at44k1", 44100.0, 2000.0 },
+    SineCase { "at48k", 48000.0, 2000.0 },
+    SineCase { "at96k", 96000.0, 2000.0 },
+    SineCase { "at32k", 32000.0, 2000.0 },
+    SineCase { "at16k", 16000.0, 5000.0 }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 /** The output level axis: the spectrum at a flat level L is drawn at the height the axis gives
