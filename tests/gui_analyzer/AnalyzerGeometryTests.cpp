@@ -371,6 +371,12 @@ protected:
     std::optional<slvx4820::dsp::MusicalEqParameters> eqSnapshot;
 };
 
+/** A table of cases run on the analyzer fixture. */
+template <typename Case>
+class AnalyzerTable : public AnalyzerGeometry, public ::testing::WithParamInterface<Case>
+{
+};
+
 //==============================================================================
 /** The frequency axis at a rate: the curve, the band anchors and handles, the filter guides and
     tabs, the grid with its labels and the spectrum all sit where the one mapping puts them. */
@@ -381,9 +387,7 @@ struct RateCase
     bool expanded;
 };
 
-class AnalyzerFrequencyAxis : public AnalyzerGeometry, public ::testing::WithParamInterface<RateCase>
-{
-};
+using AnalyzerFrequencyAxis = AnalyzerTable<RateCase>;
 
 TEST_P (AnalyzerFrequencyAxis, CurveHandlesTabsGridAndSpectrumShareTheMapping)
 {
@@ -528,9 +532,7 @@ struct SineCase
     double hz;
 };
 
-class AnalyzerSpectrumOfASine : public AnalyzerGeometry, public ::testing::WithParamInterface<SineCase>
-{
-};
+using AnalyzerSpectrumOfASine = AnalyzerTable<SineCase>;
 
 TEST_P (AnalyzerSpectrumOfASine, PeaksAtTheSineFrequency)
 {
@@ -584,9 +586,7 @@ struct LevelCase
     const char* label;   // null: no label at this level
 };
 
-class AnalyzerOutputLevelAxis : public AnalyzerGeometry, public ::testing::WithParamInterface<LevelCase>
-{
-};
+using AnalyzerOutputLevelAxis = AnalyzerTable<LevelCase>;
 
 TEST_P (AnalyzerOutputLevelAxis, SpectrumLevelSitsOnItsDbfsLabel)
 {
@@ -647,9 +647,7 @@ struct ScaleCase
     std::array<const char*, 5> labels;   // top to bottom
 };
 
-class AnalyzerEqLevelAxis : public AnalyzerGeometry, public ::testing::WithParamInterface<ScaleCase>
-{
-};
+using AnalyzerEqLevelAxis = AnalyzerTable<ScaleCase>;
 
 TEST_P (AnalyzerEqLevelAxis, LevelLinesLabelsAndCurveShareTheScale)
 {
@@ -707,9 +705,7 @@ struct ReadOutCase
     const char* text;
 };
 
-class AnalyzerReadOut : public AnalyzerGeometry, public ::testing::WithParamInterface<ReadOutCase>
-{
-};
+using AnalyzerReadOut = AnalyzerTable<ReadOutCase>;
 
 TEST_P (AnalyzerReadOut, ShowsTheValuesTheUserSet)
 {
@@ -760,9 +756,7 @@ struct HitCase
     bool hit;
 };
 
-class AnalyzerHitAreas : public AnalyzerGeometry, public ::testing::WithParamInterface<HitCase>
-{
-};
+using AnalyzerHitAreas = AnalyzerTable<HitCase>;
 
 TEST_P (AnalyzerHitAreas, AnswerWithinTheirSize)
 {
@@ -849,9 +843,7 @@ struct DragCase
     float backPx;        // then, in the same drag, back by this much (0: not)
 };
 
-class AnalyzerHorizontalDrag : public AnalyzerGeometry, public ::testing::WithParamInterface<DragCase>
-{
-};
+using AnalyzerHorizontalDrag = AnalyzerTable<DragCase>;
 
 TEST_P (AnalyzerHorizontalDrag, MovesTheFrequencyAlongTheAxis)
 {
