@@ -5,7 +5,8 @@
 namespace slvx4820::ui
 {
 
-/** Read access to the analyzer's private state for the tests, plus its timer step. */
+/** Read access to the analyzer's private state for the tests, plus its timer step and the
+    spectrum levels, which the tests may set. */
 struct EqAnalyzerInspector
 {
     explicit EqAnalyzerInspector (EqAnalyzer& a) : analyzer (a) {}
@@ -33,6 +34,11 @@ struct EqAnalyzerInspector
     int hitBand (juce::Point<float> p) const { return analyzer.hitBand (p); }
     int hitFilter (juce::Point<float> p) const { return analyzer.hitFilter (p); }
     void tick() { analyzer.timerCallback(); }
+
+    /** The spectrum levels to set by hand; call spectrumChanged() afterwards. */
+    OutputSpectrum& spectrumToSet() { return analyzer.spectrum; }
+    void spectrumChanged() { analyzer.spectrumDirty = true; }
+    const juce::Path& spectrumLine() const { return analyzer.spectrumLine; }
 
     EqAnalyzer& analyzer;
 };
