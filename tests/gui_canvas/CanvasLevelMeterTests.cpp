@@ -1,0 +1,135 @@
+// The panel's level bars and clip lamps as the meter tick drives them from the running
+// processor: each bar follows its own channel, the output bars follow the signal after
+// compression and the output trim, and the input bars ignore the output trim.
+
+#include "gui_canvas/CanvasTestSupport.h"
+#include "gui_widgets/LevelBarsProbe.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+using slvx4820::test::OpenEditor;
+namespace gui = slvx4820::test::gui;
+namespace probe = slvx4820::test::levelbars;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int blocks = 16;
+
+float gainOf (float db) { return std::pow (10.0f, db / 20.0f); }
+
+/** A linear peak as the bars show it: dB above 0.000001, else the -120 dB floor. */
+float shownDb (float peak) { return peak > 0.000001f ? 20.0f * std::log10 (peak) : -120.0f; }
+
+/** The clip lamp's centre is a saturated red when lit and a dull dark rim otherwise. */
+bool lampLooksLit (slvx4820::ui::ClipLamp& lamp)
+{
+    const auto picture = gui::renderComponent (lamp);
+    const auto centre = picture.getPixelAt (picture.getWidth() / 2, picture.getHeight() / 2);
+    return centre.getRed() > 150 && centre.getRed() > centre.getGreen() + 60;
+}
+
+//==============================================================================
+struct PanelMeterCase
+{
+    const char* name;
+    float leftAmplitude, rightAmplitude; // of a 1 kHz sine, whose samples reach exactly +-1 at 48 kHz
+    float inputTrimDb, outputTrimDb;
+    bool compressing; // a hard FET compressor in the chain; otherwise the compressor is bypassed
+};
+
+void PrintTo (const PanelMeterCase& c, std::ostream* os) { *os << c.name; }
+
+class PanelMeters : public ::testing::TestWithParam<PanelMeterCase>
+{
+};
+
+TEST_P (PanelMeters, EachBarAndClipLampFollowsItsOwnSignal)
+{
+    const auto& c = GetParam();
+    OpenEditor open;
+    auto inspector = open.inspect();
+
+    const auto set = [&open] (const char* id, float plainValue)
+    {
+        auto& p = open.parameter (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
+    };
+
+    set ("gate.bypass", 1.0f);
+    set ("input.trimDb", c.inputTrimDb);
+    set ("output.trimDb", c.outputTrimDb);
+    set ("comp.bypass", c.compressing ? 0.0f : 1.0f);
+    set ("comp.mode", 0.0f);
+    set ("comp.thresholdDb", -40.0f);
+    set ("comp.fet.ratio", 20.0f);
+
+    open.processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    open.processor.prepareToPlay (sampleRate, blockSize);
+
+    const float amplitudes[] { c.leftAmplitude, c.rightAmplitude };
+    std::array<float, 2> outputPeaks {};
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample (ch, i, amplitudes[ch] * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (b * blockSize + i) / sampleRate));
+
+        open.processor.processBlock (block, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            outputPeaks[(size_t) ch] = std::max (outputPeaks[(size_t) ch], block.getMagnitude (ch, 0, blockSize));
+    }
+
+    inspector.tick();
+
+    // Input bars: the sine's peak after the input trim. Output bars: what left the plug-in.
+    const std::array<float, 2> inputPeaks { c.leftAmplitude * gainOf (c.inputTrimDb), c.rightAmplitude * gainOf (c.inputTrimDb) };
+    const std::array<float, 4> expectedDb { shownDb (inputPeaks[0]), shownDb (inputPeaks[1]),
+                                            shownDb (outputPeaks[0]), shownDb (outputPeaks[1]) };
+
+    const auto& shown = inspector.levelBars().getState().levelDb;
+
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_NEAR (shown[k], expectedDb[k], 1.0e-3f) << "column " << k;
+
+    if (! c.compressing)
+    {
+        // Without the compressor both trims apply in full on the way out.
+        for (int ch = 0; ch < 2; ++ch)
+            if (amplitudes[ch] > 0.0f)
+                EXPECT_NEAR (expectedDb[(size_t) ch + 2], shownDb (amplitudes[ch]) + c.inputTrimDb + c.outputTrimDb, 0.01f);
+    }
+
+    // On the first tick each hold marker sits inside the lit bar.
+    gui::saveScreenshot (*open.editor, juce::String ("canvas_level_meters_") + c.name);
+    slvx4820::ui::detail::LevelBars allLit;
+    allLit.setBounds (inspector.levelBars().getLocalBounds());
+    allLit.advance ({ 24.0f, 24.0f, 24.0f, 24.0f });
+    probe::expectBarsShow (gui::renderComponent (inspector.levelBars()), expectedDb, expectedDb, gui::renderComponent (allLit));
+
+    const bool inputClips = std::max (inputPeaks[0], inputPeaks[1]) >= 1.0f;
+    const bool outputClips = std::max (outputPeaks[0], outputPeaks[1]) >= 1.0f;
+    EXPECT_EQ (inspector.inputClipLamp().isLit(), inputClips);
+    EXPECT_EQ (inspector.outputClipLamp().isLit(), outputClips);
+    EXPECT_EQ (lampLooksLit (inspector.inputClipLamp()), inputClips);
+    EXPECT_EQ (lampLooksLit (inspector.outputClipLamp()), outputClips);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, PanelMeters,
+    ::testing::Values (PanelMeterCase { "left_only", 0.5f, 0.0f, 0.0f, 0.0f, false },
+                       PanelMeterCase { "right_only_output_trim_down", 0.0f, 0.5f, 0.0f, -12.0f, false },
+                       PanelMeterCase { "left_only_output_trim_up_clips_the_output", 0.5f, 0.0f, 0.0f, 9.0f, false },
+                       PanelMeterCase { "input_trim_up_clips_the_input_only", 0.6f, 0.15f, 6.0f, -12.0f, false },
+                       PanelMeterCase { "left_only_compressed_then_trimmed_up", 0.9f, 0.0f, 0.0f, 6.0f, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace
