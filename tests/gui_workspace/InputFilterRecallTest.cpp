@@ -1,6 +1,7 @@
-// The frequency each input filter comes back at when its button switches it on: 80 Hz for the
-// high-pass and 12 kHz for the low-pass in a fresh row, otherwise the last frequency the row saw
-// for that filter, never the other filter's.
+// What belongs to each of the two input filters in the EQ workspace's filter row, the high-pass
+// and the low-pass side by side: the frequency its button switches it on at (80 Hz and 12 kHz in
+// a fresh row, otherwise the last frequency the row saw for that filter, never the other
+// filter's), and the range its field takes and names.
 
 #include "WorkspaceTestSupport.h"
 
@@ -37,14 +38,18 @@ struct RecallCase
 
 void PrintTo (const RecallCase& c, std::ostream* os) { *os << c.name; }
 
-class InputFilterRecall : public slvx4820::test::ProcessorFixture,
-                          public ::testing::WithParamInterface<RecallCase>
+class FilterRow : public slvx4820::test::ProcessorFixture
 {
 protected:
-    InputFilterRecall() { row.setBounds (0, 0, 939, 44); }
+    FilterRow() { row.setBounds (0, 0, 939, 44); }
 
     slvx4820::ui::VintageFonts fonts;
     InputFilterControls row { *processor, fonts };
+};
+
+class InputFilterRecall : public FilterRow,
+                          public ::testing::WithParamInterface<RecallCase>
+{
 };
 
 TEST_P (InputFilterRecall, TheButtonSwitchesEachFilterOnAtItsOwnLastFrequency)
@@ -84,5 +89,36 @@ INSTANTIATE_TEST_SUITE_P (
                        RecallCase { "lpf_keeps_the_last_of_several", 1, { 4000.0f, 15000.0f }, 15000.0f, "15.0 kHz", 80.0f },
                        RecallCase { "hpf_keeps_the_last_of_several", 0, { 300.0f, 45.0f }, 45.0f, "45 Hz", 12000.0f }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+struct FilterRange
+{
+    int filter;
+    const char* title;      // of its frequency field
+    const char* rangeText;  // as its field's tooltip names it
+    float lowestHz, highestHz;
+};
+
+TEST_F (FilterRow, EachFrequencyFieldTakesAndNamesItsOwnFiltersRange)
+{
+    const FilterRange ranges[] { { 0, "HPF frequency", "20-400 Hz.", 20.0f, 400.0f },
+                                 { 1, "LPF frequency", "3-20 kHz.", 3000.0f, 20000.0f } };
+
+    for (const auto& range : ranges)
+    {
+        SCOPED_TRACE (range.title);
+        auto& field = row.frequencyLabel (range.filter);
+        EXPECT_EQ (field.getTitle(), juce::String (range.title));
+        EXPECT_TRUE (field.getTooltip().contains (range.rangeText)) << field.getTooltip();
+
+        // Typed values outside the range are brought to its nearer end.
+        for (const auto& [typed, expected] : { std::pair { "5", range.lowestHz }, std::pair { "50k", range.highestHz } })
+        {
+            float hz = -1.0f;
+            EXPECT_TRUE (InputFilterControls::parseFrequency (typed, range.filter, hz)) << typed;
+            EXPECT_FLOAT_EQ (hz, expected) << typed;
+        }
+    }
+}
 
 } // namespace
