@@ -3,6 +3,7 @@
 // compression and the output trim, and each channel reads only its own signal.
 
 #include "chain/ChainFixture.h"
+#include "chain/ChannelMeterCase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,13 +12,13 @@ namespace
 {
 
 using selvane::test::ChainFixture;
+using selvane::test::ChannelMeterCase;
+using selvane::test::gainOfDecibels;
 using Audio = std::vector<std::vector<float>>;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int length = 8192;
-
-float gainOf (float db) { return std::pow (10.0f, db / 20.0f); }
 
 float largestMagnitude (const std::vector<float>& samples)
 {
@@ -29,16 +30,6 @@ float largestMagnitude (const std::vector<float>& samples)
     return largest;
 }
 
-struct ChannelMeterCase
-{
-    const char* name;
-    float leftAmplitude, rightAmplitude; // of a 1 kHz sine, whose samples reach exactly +-1 at 48 kHz
-    float inputTrimDb, outputTrimDb;
-    bool compressing; // a hard FET compressor in the chain; otherwise the compressor is bypassed
-};
-
-void PrintTo (const ChannelMeterCase& c, std::ostream* os) { *os << c.name; }
-
 class ChannelMeters : public ChainFixture, public ::testing::WithParamInterface<ChannelMeterCase>
 {
 };
@@ -47,13 +38,7 @@ TEST_P (ChannelMeters, EachChannelReadsItsOwnSignalBeforeTheGateAndAfterTheOutpu
 {
     const auto& c = GetParam();
 
-    setParameter ("gate.bypass", 1.0f);
-    setParameter ("input.trimDb", c.inputTrimDb);
-    setParameter ("output.trimDb", c.outputTrimDb);
-    setParameter ("comp.bypass", c.compressing ? 0.0f : 1.0f);
-    setParameter ("comp.mode", 0.0f);
-    setParameter ("comp.thresholdDb", -40.0f);
-    setParameter ("comp.fet.ratio", 20.0f);
+    applyChannelMeterCase (c, [this] (const char* id, float value) { setParameter (id, value); });
     prepare (sampleRate, blockSize);
 
     Audio input (2, std::vector<float> ((size_t) length));
@@ -75,7 +60,7 @@ TEST_P (ChannelMeters, EachChannelReadsItsOwnSignalBeforeTheGateAndAfterTheOutpu
         EXPECT_FLOAT_EQ (outputPeak, largestMagnitude (output[(size_t) ch]));
 
         const auto amplitude = amplitudes[(size_t) ch];
-        EXPECT_NEAR (inputPeak, amplitude * gainOf (c.inputTrimDb), 1.0e-5f * std::max (1.0f, amplitude * gainOf (c.inputTrimDb)));
+        EXPECT_NEAR (inputPeak, amplitude * gainOfDecibels (c.inputTrimDb), 1.0e-5f * std::max (1.0f, amplitude * gainOfDecibels (c.inputTrimDb)));
 
         if (amplitude == 0.0f)
         {
@@ -85,11 +70,11 @@ TEST_P (ChannelMeters, EachChannelReadsItsOwnSignalBeforeTheGateAndAfterTheOutpu
         else if (! c.compressing)
         {
             // With the compressor out the chain is a delay: both trims apply in full.
-            EXPECT_NEAR (outputPeak, amplitude * gainOf (c.inputTrimDb + c.outputTrimDb), 1.0e-4f);
+            EXPECT_NEAR (outputPeak, amplitude * gainOfDecibels (c.inputTrimDb + c.outputTrimDb), 1.0e-4f);
         }
         else
         {
-            EXPECT_LT (outputPeak, 0.5f * amplitude * gainOf (c.inputTrimDb + c.outputTrimDb))
+            EXPECT_LT (outputPeak, 0.5f * amplitude * gainOfDecibels (c.inputTrimDb + c.outputTrimDb))
                 << "the compressor must be working for this case to mean anything";
         }
     }

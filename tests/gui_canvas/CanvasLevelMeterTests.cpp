@@ -3,6 +3,7 @@
 // after compression and the output trim, the input bars ignore the output trim, and the step lamps
 // follow the compressor's reduction while it is on.
 
+#include "chain/ChannelMeterCase.h"
 #include "gui_canvas/CanvasTestSupport.h"
 #include "gui_widgets/LevelBarsProbe.h"
 #include "ui/style/Palette.h"
@@ -13,6 +14,8 @@
 namespace
 {
 
+using selvane::test::ChannelMeterCase;
+using selvane::test::gainOfDecibels;
 using slvx4820::test::OpenEditor;
 namespace gui = slvx4820::test::gui;
 namespace probe = slvx4820::test::levelbars;
@@ -20,8 +23,6 @@ namespace probe = slvx4820::test::levelbars;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int blocks = 16;
-
-float gainOf (float db) { return std::pow (10.0f, db / 20.0f); }
 
 /** A linear peak as the bars show it: dB above 0.000001, else the -120 dB floor. */
 float shownDb (float peak) { return peak > 0.000001f ? 20.0f * std::log10 (peak) : -120.0f; }
@@ -74,17 +75,7 @@ struct RunningEditor
 };
 
 //==============================================================================
-struct PanelMeterCase
-{
-    const char* name;
-    float leftAmplitude, rightAmplitude; // of a 1 kHz sine, whose samples reach exactly +-1 at 48 kHz
-    float inputTrimDb, outputTrimDb;
-    bool compressing; // a hard FET compressor in the chain; otherwise the compressor is bypassed
-};
-
-void PrintTo (const PanelMeterCase& c, std::ostream* os) { *os << c.name; }
-
-class PanelMeters : public ::testing::TestWithParam<PanelMeterCase>
+class PanelMeters : public ::testing::TestWithParam<ChannelMeterCase>
 {
 };
 
@@ -94,13 +85,7 @@ TEST_P (PanelMeters, EachBarAndClipLampFollowsItsOwnSignal)
     RunningEditor running;
     auto inspector = running.open.inspect();
 
-    running.set ("gate.bypass", 1.0f);
-    running.set ("input.trimDb", c.inputTrimDb);
-    running.set ("output.trimDb", c.outputTrimDb);
-    running.set ("comp.bypass", c.compressing ? 0.0f : 1.0f);
-    running.set ("comp.mode", 0.0f);
-    running.set ("comp.thresholdDb", -40.0f);
-    running.set ("comp.fet.ratio", 20.0f);
+    applyChannelMeterCase (c, [&running] (const char* id, float value) { running.set (id, value); });
 
     const float amplitudes[] { c.leftAmplitude, c.rightAmplitude };
     const auto outputPeaks = running.play ({ c.leftAmplitude, c.rightAmplitude });
@@ -108,7 +93,7 @@ TEST_P (PanelMeters, EachBarAndClipLampFollowsItsOwnSignal)
     inspector.tick();
 
     // Input bars: the sine's peak after the input trim. Output bars: what left the plug-in.
-    const std::array<float, 2> inputPeaks { c.leftAmplitude * gainOf (c.inputTrimDb), c.rightAmplitude * gainOf (c.inputTrimDb) };
+    const std::array<float, 2> inputPeaks { c.leftAmplitude * gainOfDecibels (c.inputTrimDb), c.rightAmplitude * gainOfDecibels (c.inputTrimDb) };
     const std::array<float, 4> expectedDb { shownDb (inputPeaks[0]), shownDb (inputPeaks[1]),
                                             shownDb (outputPeaks[0]), shownDb (outputPeaks[1]) };
 
@@ -142,11 +127,11 @@ TEST_P (PanelMeters, EachBarAndClipLampFollowsItsOwnSignal)
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, PanelMeters,
-    ::testing::Values (PanelMeterCase { "left_only", 0.5f, 0.0f, 0.0f, 0.0f, false },
-                       PanelMeterCase { "right_only_output_trim_down", 0.0f, 0.5f, 0.0f, -12.0f, false },
-                       PanelMeterCase { "left_only_output_trim_up_clips_the_output", 0.5f, 0.0f, 0.0f, 9.0f, false },
-                       PanelMeterCase { "input_trim_up_clips_the_input_only", 0.6f, 0.15f, 6.0f, -12.0f, false },
-                       PanelMeterCase { "left_only_compressed_then_trimmed_up", 0.9f, 0.0f, 0.0f, 6.0f, true }),
+    ::testing::Values (ChannelMeterCase { "left_only", 0.5f, 0.0f, 0.0f, 0.0f, false },
+                       ChannelMeterCase { "right_only_output_trim_down", 0.0f, 0.5f, 0.0f, -12.0f, false },
+                       ChannelMeterCase { "left_only_output_trim_up_clips_the_output", 0.5f, 0.0f, 0.0f, 9.0f, false },
+                       ChannelMeterCase { "input_trim_up_clips_the_input_only", 0.6f, 0.15f, 6.0f, -12.0f, false },
+                       ChannelMeterCase { "left_only_compressed_then_trimmed_up", 0.9f, 0.0f, 0.0f, 6.0f, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
