@@ -1,5 +1,6 @@
-// Which folder entries the preset listing keeps: it reads the entry types the folder listing
-// gives and follows links, so a link to a preset file is listed and a link to a folder is not.
+// Which folder entries the preset listing keeps, and their order: it reads the entry types the
+// folder listing gives and follows links, so a link to a preset file is listed and a link to a
+// folder is not; names sort ignoring case.
 #include "plugin/UserPresetFiles.h"
 
 #include "user_presets/TemporaryHome.h"
@@ -23,6 +24,7 @@ TEST (UserPresetListingEntries, FollowsLinksKeepsPlainNamesAndMatchesTheExtensio
     ASSERT_TRUE (elsewhere.getChildFile ("target.slvx4820preset").replaceWithText ("<x/>"));
 
     ASSERT_TRUE (folder.getChildFile ("real.slvx4820preset").replaceWithText ("<x/>"));
+    ASSERT_TRUE (folder.getChildFile ("Middle.slvx4820preset").replaceWithText ("<x/>"));
     ASSERT_TRUE (juce::File (folder.getFullPathName() + "/~tilde.slvx4820preset").replaceWithText ("<x/>"));
     ASSERT_TRUE (folder.getChildFile ("Upper.SLVX4820PRESET").replaceWithText ("<x/>"));
     ASSERT_TRUE (elsewhere.getChildFile ("target.slvx4820preset").createSymbolicLink (folder.getChildFile ("linked.slvx4820preset"), false));
@@ -37,7 +39,7 @@ TEST (UserPresetListingEntries, FollowsLinksKeepsPlainNamesAndMatchesTheExtensio
         EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
     }
 
-    EXPECT_EQ (names, juce::StringArray ({ "linked", "real", "~tilde" }));
+    EXPECT_EQ (names, juce::StringArray ({ "linked", "Middle", "real", "~tilde" }));
 }
 #endif
 
