@@ -48,35 +48,6 @@ void preparePresetFiles (int count)
     }
 }
 
-/** The editor as a host shows it: a window on the desktop, painted. */
-class OpenEditor
-{
-public:
-    explicit OpenEditor (SLVX4820AudioProcessor& p)
-        : processor (p),
-          editor (processor.createEditorIfNeeded())
-    {
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-
-        if (auto* peer = editor->getPeer())
-            peer->performAnyPendingRepaintsNow();
-    }
-
-    ~OpenEditor()
-    {
-        editor->removeFromDesktop();
-        processor.editorBeingDeleted (editor.get());
-        editor.reset();
-    }
-
-    juce::Component& component() { return *editor; }
-
-private:
-    SLVX4820AudioProcessor& processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-};
-
 juce::ComboBox* findPresetBox (juce::Component& parent)
 {
     for (auto* child : parent.getChildren())
