@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace slvx4820::bench
@@ -72,6 +73,35 @@ inline void measureMessageLoopCpu (benchmark::State& state, double windowSeconds
 
     state.counters["cpu%"] = wall > 0.0 ? 100.0 * cpu / wall : 0.0;
 }
+
+/** The editor as a host shows it: a window on the desktop, painted. */
+class OpenEditor
+{
+public:
+    explicit OpenEditor (SLVX4820AudioProcessor& p)
+        : processor (p),
+          editor (processor.createEditorIfNeeded())
+    {
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+
+        if (auto* peer = editor->getPeer())
+            peer->performAnyPendingRepaintsNow();
+    }
+
+    ~OpenEditor()
+    {
+        editor->removeFromDesktop();
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
+    juce::Component& component() { return *editor; }
+
+private:
+    SLVX4820AudioProcessor& processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
 
 /** Plays audio through a prepared processor in real time on its own thread, 512-sample blocks
     at 48 kHz; fill writes each block, given the time of its first sample in seconds. */

@@ -11,33 +11,6 @@ namespace
 
 using namespace slvx4820::bench;
 
-/** The editor as a host shows it: a window on the desktop, painted. */
-class OpenEditor
-{
-public:
-    explicit OpenEditor (SLVX4820AudioProcessor& p)
-        : processor (p),
-          editor (processor.createEditorIfNeeded())
-    {
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-
-        if (auto* peer = editor->getPeer())
-            peer->performAnyPendingRepaintsNow();
-    }
-
-    ~OpenEditor()
-    {
-        editor->removeFromDesktop();
-        processor.editorBeingDeleted (editor.get());
-        editor.reset();
-    }
-
-private:
-    SLVX4820AudioProcessor& processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-};
-
 void BM_EditorOpenAndFirstPaint (benchmark::State& state)
 {
     SLVX4820AudioProcessor processor;

@@ -1,6 +1,8 @@
 #include "plugin/UserPresetFiles.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace slvx4820
@@ -150,13 +152,46 @@ juce::Array<juce::File> findUserPresetFiles (const juce::File& folder)
     if (! folder.isDirectory())
         return {};
 
-    auto files = folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + userPresetFileExtension);
-
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+    // A library can hold tens of thousands of files, listed each time the preset menu opens.
+    // JUCE's directory iterator asks for every entry's status and write access; the entry
+    // type the folder listing already gives is enough, except for links, which are followed.
+    // Like JUCE's listing of files, it keeps every entry that is not a folder.
+    struct ListedFile
     {
-        const auto order = a.getFileNameWithoutExtension().compareIgnoreCase (b.getFileNameWithoutExtension());
-        return order != 0 ? order < 0 : a.getFileName() < b.getFileName();
+        juce::String sortName;
+        juce::File file;
+    };
+
+    std::vector<ListedFile> listed;
+    const auto wildcard = juce::String ("*") + userPresetFileExtension;
+    const auto ignoreCase = ! juce::File::areFileNamesCaseSensitive();
+    std::error_code error;
+
+    for (std::filesystem::directory_iterator entry (folder.getFullPathName().toStdString(), error), end;
+         ! error && entry != end; entry.increment (error))
+    {
+        const auto name = juce::String::fromUTF8 (entry->path().filename().string().c_str());
+        std::error_code typeError;
+
+        if (! name.matchesWildcard (wildcard, ignoreCase) || entry->is_directory (typeError))
+            continue;
+
+        const juce::File file (juce::String::fromUTF8 (entry->path().string().c_str()));
+        listed.push_back ({ file.getFileNameWithoutExtension(), file });
+    }
+
+    // Each name cut from its extension once, not in every comparison.
+    std::sort (listed.begin(), listed.end(), [] (const ListedFile& a, const ListedFile& b)
+    {
+        const auto order = a.sortName.compareIgnoreCase (b.sortName);
+        return order != 0 ? order < 0 : a.file.getFileName() < b.file.getFileName();
     });
+
+    juce::Array<juce::File> files;
+    files.ensureStorageAllocated (static_cast<int> (listed.size()));
+
+    for (auto& item : listed)
+        files.add (std::move (item.file));
 
     return files;
 }

@@ -62,21 +62,24 @@ void Canvas::populatePresetMenu()
     const auto entries = buildPresetMenu (processor.getFactoryPresets(), slvx4820::factoryPresetDisplayOrder(),
                                           userPresetFiles, processor.getCurrentUserPresetName());
 
+    // Straight into the box's menu, each item with its state: the box's own setItemEnabled
+    // searches the menu from the start, which made a large preset library cost quadratic time.
+    auto& menu = *presetBox.getRootMenu();
+
     for (const auto& entry : entries)
     {
         switch (entry.kind)
         {
             case PresetMenuEntry::Kind::sectionHeading:
-                presetBox.addSectionHeading (entry.text);
+                menu.addSectionHeader (entry.text);
                 break;
 
             case PresetMenuEntry::Kind::separator:
-                presetBox.addSeparator();
+                menu.addSeparator();
                 break;
 
             case PresetMenuEntry::Kind::item:
-                presetBox.addItem (entry.text, entry.id);
-                presetBox.setItemEnabled (entry.id, entry.enabled);
+                menu.addItem (entry.id, entry.text, entry.enabled, false);
                 break;
         }
     }

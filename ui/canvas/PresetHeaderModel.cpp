@@ -3,6 +3,7 @@
 #include "plugin/UserPresetFiles.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace slvx4820::ui::detail
 {
@@ -31,9 +32,38 @@ juce::String withName (const char* command, const juce::String& name)
 {
     return name.isEmpty() ? juce::String (command) : juce::String (command) + " " + name;
 }
+
+// User preset i >= 1000 takes 2000 + i: its ID steps over the block of the commands.
+constexpr int userPresetsBeforeCommands = presetMenuIds::lastUserPresetBeforeCommands - presetMenuIds::firstUserPreset + 1;
+constexpr int userPresetIdShiftAfterCommands = presetMenuIds::firstUserPresetAfterCommands - userPresetsBeforeCommands;
 } // namespace
 
 //==============================================================================
+int userPresetMenuId (int index) noexcept
+{
+    if (index < 0)
+        return 0;
+
+    if (index < userPresetsBeforeCommands)
+        return presetMenuIds::firstUserPreset + index;
+
+    if (index > std::numeric_limits<int>::max() - userPresetIdShiftAfterCommands)
+        return 0;
+
+    return userPresetIdShiftAfterCommands + index;
+}
+
+int userPresetIndexForMenuId (int id) noexcept
+{
+    if (id >= presetMenuIds::firstUserPreset && id <= presetMenuIds::lastUserPresetBeforeCommands)
+        return id - presetMenuIds::firstUserPreset;
+
+    if (id >= presetMenuIds::firstUserPresetAfterCommands)
+        return id - userPresetIdShiftAfterCommands;
+
+    return -1;
+}
+
 std::vector<PresetMenuEntry> buildPresetMenu (const std::vector<slvx4820::FactoryPreset>& bank,
                                               const std::vector<int>& displayOrder,
                                               const juce::Array<juce::File>& userPresetFiles,
@@ -65,7 +95,14 @@ std::vector<PresetMenuEntry> buildPresetMenu (const std::vector<slvx4820::Factor
         menu.push_back (heading ("USER"));
 
         for (int i = 0; i < userPresetFiles.size(); ++i)
-            menu.push_back (item (userPresetFiles.getReference (i).getFileNameWithoutExtension(), presetMenuIds::firstUserPreset + i));
+        {
+            const auto id = userPresetMenuId (i);
+
+            if (id == 0)
+                break;
+
+            menu.push_back (item (userPresetFiles.getReference (i).getFileNameWithoutExtension(), id));
+        }
     }
 
     menu.push_back ({ PresetMenuEntry::Kind::separator, {}, 0, true });
@@ -88,11 +125,8 @@ PresetMenuCommand presetMenuCommandFor (int id, int factoryPresetCount, int user
     if (id <= factoryPresetCount)
         return { Kind::factoryPreset, id - 1 };
 
-    if (id >= presetMenuIds::firstUserPreset && id <= presetMenuIds::lastUserPreset)
-    {
-        const auto index = id - presetMenuIds::firstUserPreset;
+    if (const auto index = userPresetIndexForMenuId (id); index >= 0)
         return index < userPresetCount ? PresetMenuCommand { Kind::userPreset, index } : PresetMenuCommand { Kind::refreshOnly, -1 };
-    }
 
     switch (id)
     {

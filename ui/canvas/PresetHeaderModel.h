@@ -12,16 +12,26 @@ namespace slvx4820::ui::detail
 {
 
 //==============================================================================
-/** Item IDs of the preset menu. Factory presets use their bank index + 1 (1..39). */
+/** Item IDs of the preset menu. Factory presets use their bank index + 1 (1..39). User preset i
+    has 1000 + i for its first thousand files and 2000 + i from then on (3000 upward), so that
+    no library, however large, reaches the command IDs 2001..2004. */
 namespace presetMenuIds
 {
 inline constexpr int firstUserPreset = 1000;
-inline constexpr int lastUserPreset = 1999;
+inline constexpr int lastUserPresetBeforeCommands = 1999;
 inline constexpr int saveAs = 2001;
 inline constexpr int overwrite = 2002;
 inline constexpr int remove = 2003;
 inline constexpr int openFolder = 2004;
+inline constexpr int firstUserPresetAfterCommands = 3000;
 } // namespace presetMenuIds
+
+/** The menu ID of user preset index (its position in the listed files); 0 for a negative index
+    and for one too large for an ID (more than two billion files). */
+int userPresetMenuId (int index) noexcept;
+
+/** The user preset index a menu ID stands for; -1 when the ID is not a user preset's. */
+int userPresetIndexForMenuId (int id) noexcept;
 
 /** One row of the preset menu. */
 struct PresetMenuEntry
@@ -42,7 +52,7 @@ struct PresetMenuEntry
 /** The preset menu: the factory presets in display order under their category headings ("FACTORY"
     before the first category preset), the user presets under "USER", then the commands. Overwrite
     and Delete name the current user preset and are disabled without one.
-    @param userPresetFiles  the listed user preset files, in menu order (IDs 1000 + i) */
+    @param userPresetFiles  the listed user preset files, in menu order (IDs: userPresetMenuId) */
 std::vector<PresetMenuEntry> buildPresetMenu (const std::vector<slvx4820::FactoryPreset>& bank,
                                               const std::vector<int>& displayOrder,
                                               const juce::Array<juce::File>& userPresetFiles,
