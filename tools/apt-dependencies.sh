@@ -7,6 +7,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev
+    libpng-dev
     libflac-dev libvorbis-dev libogg-dev
     fonts-cabin
     xvfb xauth libxtst6

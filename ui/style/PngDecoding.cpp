@@ -1,11 +1,11 @@
 #include "ui/style/PngDecoding.h"
 
-#include <algorithm>
+#include <png.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
-#include <vector>
+#include <new>
 
 namespace slvx4820::ui::png
 {
@@ -13,267 +13,233 @@ namespace slvx4820::ui::png
 namespace
 {
 
-constexpr uint8_t signature[] { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
-constexpr size_t chunkOverhead = 12; // length, type and checksum around the payload
-constexpr uint32_t maxSide = 65535;
+constexpr png_uint_32 maxSide = 65535;
 constexpr uint64_t maxPixels = uint64_t { 1 } << 26;
 
-uint32_t bigEndian32 (const uint8_t* bytes) noexcept
-{
-    return (static_cast<uint32_t> (bytes[0]) << 24) | (static_cast<uint32_t> (bytes[1]) << 16)
-         | (static_cast<uint32_t> (bytes[2]) << 8) | static_cast<uint32_t> (bytes[3]);
-}
+// libpng is asked for rows in the byte order of JUCE's pixels: blue, green, red (and alpha last).
+static_assert (juce::PixelARGB::indexB == 0 && juce::PixelARGB::indexG == 1 && juce::PixelARGB::indexR == 2
+               && juce::PixelARGB::indexA == 3 && sizeof (juce::PixelARGB) == 4);
+static_assert (juce::PixelRGB::indexB == 0 && juce::PixelRGB::indexG == 1 && juce::PixelRGB::indexR == 2
+               && sizeof (juce::PixelRGB) == 3);
 
-struct Chunk
+/** The bytes libpng reads, and whether it ran out of memory (which is no fault of the data). */
+struct Source
 {
-    const uint8_t* type = nullptr;
-    const uint8_t* payload = nullptr;
-    size_t length = 0;
-
-    bool is (const char* name) const noexcept { return std::memcmp (type, name, 4) == 0; }
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    size_t position = 0;
+    bool outOfMemory = false;
 };
 
-/** The chunks of a PNG in order. Ends at the end of the data, or at a chunk that does not fit in
-    it; data without the PNG signature has no chunks. Checksums are not checked: inflating checks
-    the image data's own. */
-class ChunkWalker
+// The callbacks run inside libpng, which is C: they neither throw nor hold objects with
+// destructors, because png_error leaves them with a longjmp.
+
+void readFromSource (png_structp png, png_bytep destination, size_t count) noexcept
+{
+    auto& source = *static_cast<Source*> (png_get_io_ptr (png));
+
+    if (count > source.size - source.position)
+        png_error (png, "truncated");
+
+    std::memcpy (destination, source.bytes + source.position, count);
+    source.position += count;
+}
+
+/** Back to the setjmp of the libpng call that failed, without libpng's default message on stderr. */
+[[noreturn]] void refuse (png_structp png, png_const_charp) noexcept
+{
+    png_longjmp (png, 1);
+}
+
+void ignoreWarning (png_structp, png_const_charp) noexcept {}
+
+png_voidp allocate (png_structp png, png_alloc_size_t size) noexcept
+{
+    auto* memory = std::malloc (size);
+
+    if (memory == nullptr)
+        static_cast<Source*> (png_get_mem_ptr (png))->outOfMemory = true;
+
+    return memory;
+}
+
+void release (png_structp, png_voidp memory) noexcept
+{
+    std::free (memory);
+}
+
+/** Premultiplies a row of blue, green, red, alpha pixels as JUCE's loader does; libpng runs it on
+    every row after its own transforms (on each pass's pixels of an interlaced picture). */
+void premultiplyRow (png_structp, png_row_infop row, png_bytep pixels) noexcept
+{
+    if (row->channels != 4 || row->bit_depth != 8)
+        return;
+
+    auto* pixel = reinterpret_cast<juce::PixelARGB*> (pixels);
+
+    for (png_uint_32 x = 0; x < row->width; ++x)
+        pixel[x].premultiply();
+}
+
+/** One PNG read by libpng from memory. libpng reports errors with a longjmp to the setjmp of the
+    call that failed: each function here that calls libpng sets it first, and holds nothing with
+    a destructor, so that the jump skips no destructor. */
+class Reader
 {
 public:
-    ChunkWalker (const void* data, size_t numBytes) noexcept
-        : bytes (static_cast<const uint8_t*> (data)),
-          size (data != nullptr ? numBytes : 0)
+    Reader (const void* data, size_t numBytes)
+        : source { static_cast<const uint8_t*> (data), data != nullptr ? numBytes : 0 }
     {
-        position = (size >= sizeof (signature) && std::memcmp (bytes, signature, sizeof (signature)) == 0) ? sizeof (signature) : size;
+        png = png_create_read_struct_2 (PNG_LIBPNG_VER_STRING, nullptr, refuse, ignoreWarning, &source, allocate, release);
+
+        if (png != nullptr)
+            info = png_create_info_struct (png);
+
+        if (info == nullptr)
+        {
+            png_destroy_read_struct (&png, nullptr, nullptr);
+            throw std::bad_alloc();
+        }
     }
 
-    bool next (Chunk& chunk) noexcept
+    ~Reader() { png_destroy_read_struct (&png, &info, nullptr); }
+
+    /** Reads the chunks up to the image data; false for a damaged or unwanted header. */
+    bool readHeader (Header& header) noexcept
     {
-        if (size - position < chunkOverhead)
+        if (setjmp (png_jmpbuf (png)) != 0)
             return false;
 
-        const auto length = bigEndian32 (bytes + position);
+        png_set_read_fn (png, &source, readFromSource);
+        png_set_user_limits (png, maxSide, maxSide);
+        png_read_info (png, info);
 
-        if (length > size - position - chunkOverhead)
+        const auto width = png_get_image_width (png, info);
+        const auto height = png_get_image_height (png, info);
+
+        if (static_cast<uint64_t> (width) * height > maxPixels)
             return false;
 
-        chunk = { bytes + position + 4, bytes + position + 8, length };
-        position += chunkOverhead + length;
+        header.width = static_cast<int> (width);
+        header.height = static_cast<int> (height);
+        header.hasAlpha = (png_get_color_type (png, info) & PNG_COLOR_MASK_ALPHA) != 0
+                       || png_get_valid (png, info, PNG_INFO_tRNS) != 0;
         return true;
     }
 
-private:
-    const uint8_t* bytes;
-    size_t size;
-    size_t position = 0;
-};
-
-/** The payloads of the image data chunks (IDAT, which follow one another) as one stream: the
-    zlib stream of the filtered rows. */
-class ImageDataStream final : public juce::InputStream
-{
-public:
-    ImageDataStream (const void* data, size_t numBytes) : chunks (data, numBytes)
+    /** After readHeader: decodes the rows into lines of 8-bit blue, green, red (and premultiplied
+        alpha when the header has alpha) pixels, `pixelStride` bytes wide and `lineStride` bytes
+        apart; false when the data is damaged or the pixels are not of that width. */
+    bool readRows (const Header& header, uint8_t* firstLine, int pixelStride, ptrdiff_t lineStride) noexcept
     {
-        while (chunks.next (current))
-            if (current.is ("IDAT"))
-                return;
-
-        current = {};
-    }
-
-    juce::int64 getTotalLength() override { return -1; }
-    juce::int64 getPosition() override { return position; }
-    bool setPosition (juce::int64 newPosition) override { return newPosition == position; }
-    bool isExhausted() override { return current.payload == nullptr; }
-
-    int read (void* destination, int maxBytesToRead) override
-    {
-        auto* out = static_cast<uint8_t*> (destination);
-        const auto wanted = static_cast<size_t> (std::max (0, maxBytesToRead));
-        size_t copied = 0;
-
-        while (copied < wanted && current.payload != nullptr)
-        {
-            if (offsetInChunk == current.length)
-            {
-                if (! chunks.next (current) || ! current.is ("IDAT"))
-                    current = {};
-
-                offsetInChunk = 0;
-                continue;
-            }
-
-            const auto count = std::min (wanted - copied, current.length - offsetInChunk);
-            std::memcpy (out + copied, current.payload + offsetInChunk, count);
-            offsetInChunk += count;
-            copied += count;
-        }
-
-        position += static_cast<juce::int64> (copied);
-        return static_cast<int> (copied);
-    }
-
-private:
-    ChunkWalker chunks;
-    Chunk current;
-    size_t offsetInChunk = 0;
-    juce::int64 position = 0;
-};
-
-uint8_t paethPredictor (int left, int above, int aboveLeft) noexcept
-{
-    const auto estimate = left + above - aboveLeft;
-    const auto toLeft = std::abs (estimate - left);
-    const auto toAbove = std::abs (estimate - above);
-    const auto toAboveLeft = std::abs (estimate - aboveLeft);
-
-    if (toLeft <= toAbove && toLeft <= toAboveLeft)
-        return static_cast<uint8_t> (left);
-
-    return static_cast<uint8_t> (toAbove <= toAboveLeft ? above : aboveLeft);
-}
-
-/** Undoes a row's filter in place; `above` is the previous row, unfiltered (zeros above the
-    first). The bytes of the first pixel have nothing to their left, which counts as zeros. False
-    for a filter type PNG does not define. */
-bool unfilter (uint8_t filterType, uint8_t* row, const uint8_t* above, size_t length, size_t bytesPerPixel) noexcept
-{
-    const auto firstPixel = std::min (bytesPerPixel, length);
-
-    switch (filterType)
-    {
-        case 0:
-            return true;
-
-        case 1:
-            for (size_t i = bytesPerPixel; i < length; ++i)
-                row[i] = static_cast<uint8_t> (row[i] + row[i - bytesPerPixel]);
-            return true;
-
-        case 2:
-            for (size_t i = 0; i < length; ++i)
-                row[i] = static_cast<uint8_t> (row[i] + above[i]);
-            return true;
-
-        case 3:
-            for (size_t i = 0; i < firstPixel; ++i)
-                row[i] = static_cast<uint8_t> (row[i] + above[i] / 2);
-            for (size_t i = bytesPerPixel; i < length; ++i)
-                row[i] = static_cast<uint8_t> (row[i] + (row[i - bytesPerPixel] + above[i]) / 2);
-            return true;
-
-        case 4:
-            for (size_t i = 0; i < firstPixel; ++i)
-                row[i] = static_cast<uint8_t> (row[i] + above[i]); // the predictor of (0, above, 0)
-            for (size_t i = bytesPerPixel; i < length; ++i)
-                row[i] = static_cast<uint8_t> (row[i] + paethPredictor (row[i - bytesPerPixel], above[i], above[i - bytesPerPixel]));
-            return true;
-
-        default:
+        if (setjmp (png_jmpbuf (png)) != 0)
             return false;
-    }
-}
 
-/** One row of RGBA or RGB bytes into the image's pixels, converted as JUCE's own loader does. */
-template <bool hasAlpha>
-void storeRow (const uint8_t* source, uint8_t* destination, int width, int pixelStride) noexcept
-{
-    for (int x = 0; x < width; ++x)
+        setTransformsToJucePixels (header.hasAlpha);
+        const auto passes = png_set_interlace_handling (png);
+        png_read_update_info (png, info);
+
+        // What libpng will write must be exactly a line of the image's pixels.
+        const auto pixelBytes = static_cast<size_t> (header.hasAlpha ? 4 : 3);
+
+        if (static_cast<size_t> (pixelStride) != pixelBytes || png_get_bit_depth (png, info) != 8
+            || png_get_channels (png, info) != pixelBytes
+            || png_get_rowbytes (png, info) != static_cast<size_t> (header.width) * pixelBytes)
+            return false;
+
+        for (int pass = 0; pass < passes; ++pass)
+            for (int y = 0; y < header.height; ++y)
+                png_read_row (png, firstLine + y * lineStride, nullptr);
+
+        return true;
+    }
+
+    bool ranOutOfMemory() const noexcept { return source.outOfMemory; }
+
+private:
+    /** The transforms JUCE's loader asks of libpng (8 bits per channel, palettes and grey
+        expanded to RGB, a transparency chunk to alpha), then JUCE's byte order and premultiplied
+        alpha; JUCE's loader does those last two itself, from a second copy of the picture. */
+    void setTransformsToJucePixels (bool hasAlpha) noexcept
     {
-        if constexpr (hasAlpha)
-        {
-            auto* pixel = reinterpret_cast<juce::PixelARGB*> (destination);
-            pixel->setARGB (source[3], source[0], source[1], source[2]);
-            pixel->premultiply();
-            source += 4;
-        }
-        else
-        {
-            reinterpret_cast<juce::PixelRGB*> (destination)->setARGB (0, source[0], source[1], source[2]);
-            source += 3;
-        }
+        const auto colourType = png_get_color_type (png, info);
 
-        destination += pixelStride;
+        if (png_get_bit_depth (png, info) == 16)
+            png_set_strip_16 (png);
+
+        if (colourType == PNG_COLOR_TYPE_PALETTE || png_get_bit_depth (png, info) < 8
+            || png_get_valid (png, info, PNG_INFO_tRNS) != 0)
+            png_set_expand (png);
+
+        if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+            png_set_gray_to_rgb (png);
+
+        png_set_bgr (png);
+
+        if (hasAlpha)
+            png_set_read_user_transform_fn (png, premultiplyRow);
     }
-}
 
-} // namespace
+    Source source;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
 
-std::optional<Header> readHeader (const void* data, size_t numBytes)
+    JUCE_DECLARE_NON_COPYABLE (Reader)
+};
+
+/** The header, or nothing; throws std::bad_alloc when libpng ran out of memory. */
+std::optional<Header> readHeaderWith (Reader& reader)
 {
-    ChunkWalker chunks (data, numBytes);
-    Chunk chunk;
+    Header header;
 
-    if (! chunks.next (chunk) || ! chunk.is ("IHDR") || chunk.length != 13)
-        return {};
+    if (reader.readHeader (header))
+        return header;
 
-    const auto* fields = chunk.payload;
-    const auto width = bigEndian32 (fields);
-    const auto height = bigEndian32 (fields + 4);
-    const auto bitDepth = fields[8], colourType = fields[9], compression = fields[10], filterMethod = fields[11], interlace = fields[12];
-
-    if (width == 0 || height == 0 || width > maxSide || height > maxSide
-        || static_cast<uint64_t> (width) * height > maxPixels)
-        return {};
-
-    constexpr uint8_t rgb = 2, rgba = 6;
-
-    if (bitDepth != 8 || (colourType != rgb && colourType != rgba) || compression != 0 || filterMethod != 0 || interlace != 0)
-        return {};
-
-    // Up to the image data: a transparency chunk would give an RGB picture alpha.
-    while (chunks.next (chunk))
-    {
-        if (chunk.is ("tRNS") || chunk.is ("IEND"))
-            return {};
-
-        if (chunk.is ("IDAT"))
-            return Header { static_cast<int> (width), static_cast<int> (height), colourType == rgba };
-    }
+    if (reader.ranOutOfMemory())
+        throw std::bad_alloc();
 
     return {};
 }
 
+} // namespace
+
+bool hasPngSignature (const void* data, size_t numBytes) noexcept
+{
+    constexpr uint8_t signature[] { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
+    return data != nullptr && numBytes >= sizeof (signature) && std::memcmp (data, signature, sizeof (signature)) == 0;
+}
+
+std::optional<Header> readHeader (const void* data, size_t numBytes)
+{
+    if (! hasPngSignature (data, numBytes))
+        return {};
+
+    Reader reader (data, numBytes);
+    return readHeaderWith (reader);
+}
+
 bool decodeInto (const void* data, size_t numBytes, juce::Image& destination)
 {
-    const auto header = readHeader (data, numBytes);
+    if (! hasPngSignature (data, numBytes))
+        return false;
+
+    Reader reader (data, numBytes);
+    const auto header = readHeaderWith (reader);
 
     if (! header.has_value() || ! destination.isValid() || destination.getWidth() != header->width
         || destination.getHeight() != header->height
         || destination.getFormat() != (header->hasAlpha ? juce::Image::ARGB : juce::Image::RGB))
         return false;
 
-    const size_t bytesPerPixel = header->hasAlpha ? 4 : 3;
-    const auto rowBytes = static_cast<size_t> (header->width) * bytesPerPixel;
-
-    ImageDataStream imageData (data, numBytes);
-    juce::GZIPDecompressorInputStream inflated (imageData);
-
-    // Each row comes as a filter-type byte and the filtered bytes; the filters refer to the row
-    // above, unfiltered, which is zeros above the first.
-    std::vector<uint8_t> scratch (2 * (rowBytes + 1), 0);
-    auto* above = scratch.data() + 1;
-    auto* row = scratch.data() + rowBytes + 2;
-
     const juce::Image::BitmapData pixels (destination, juce::Image::BitmapData::writeOnly);
 
-    for (int y = 0; y < header->height; ++y)
-    {
-        if (inflated.read (row - 1, static_cast<int> (rowBytes + 1)) != static_cast<int> (rowBytes + 1))
-            return false;
+    if (reader.readRows (*header, pixels.data, pixels.pixelStride, pixels.lineStride))
+        return true;
 
-        if (! unfilter (row[-1], row, above, rowBytes, bytesPerPixel))
-            return false;
+    if (reader.ranOutOfMemory())
+        throw std::bad_alloc();
 
-        if (header->hasAlpha)
-            storeRow<true> (row, pixels.getLinePointer (y), header->width, pixels.pixelStride);
-        else
-            storeRow<false> (row, pixels.getLinePointer (y), header->width, pixels.pixelStride);
-
-        std::swap (above, row);
-    }
-
-    return true;
+    return false;
 }
 
 } // namespace slvx4820::ui::png

@@ -177,9 +177,11 @@ void UiImageResources::decodeEveryPicture()
             picture.image = makeImageFor (*header);
             onHelpers.push_back (i);
         }
-        else
+        else if (! png::hasPngSignature (picture.data, picture.numBytes))
         {
-            // Any other kind of picture, or a damaged one: JUCE's own loader, here.
+            // Another kind of picture: JUCE's own loader, here. A PNG that libpng refuses stays
+            // a null image: JUCE's loader reads PNGs with the same libpng, and its error handler
+            // does not survive an error (a damaged PNG crashes it).
             picture.image = juce::ImageFileFormat::loadFrom (picture.data, picture.numBytes);
         }
     }
