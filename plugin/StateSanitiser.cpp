@@ -153,12 +153,21 @@ juce::String formatNumber (double value)
 
 namespace
 {
-    // Removes the text and CDATA children of xml and of its descendants with one pass over each
-    // child list. (XmlElement::deleteAllTextElements searches the list from its start for every
-    // child it removes, which takes minutes for a long run of text between elements.) Detaching
-    // the first child and prepending one are constant-time steps, so the elements are detached
-    // from the front and put back from the last.
-    void removeTextElements (juce::XmlElement& xml)
+    bool hasTextChild (const juce::XmlElement& xml)
+    {
+        for (const auto* child = xml.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+            if (child->isTextElement())
+                return true;
+
+        return false;
+    }
+
+    // Removes the text and CDATA children of xml with one pass over its child list.
+    // (XmlElement::deleteAllTextElements searches the list from its start for every child it
+    // removes, which takes minutes for a long run of text between elements.) Detaching the first
+    // child and prepending one are constant-time steps, so the elements are detached from the
+    // front and put back from the last.
+    void removeTextChildren (juce::XmlElement& xml)
     {
         std::vector<std::unique_ptr<juce::XmlElement>> elements;
 
@@ -173,6 +182,14 @@ namespace
 
         for (auto element = elements.rbegin(); element != elements.rend(); ++element)
             xml.prependChildElement (element->release());
+    }
+
+    // Removes the text and CDATA children of xml and of its descendants; a child list without
+    // any is left as it is.
+    void removeTextElements (juce::XmlElement& xml)
+    {
+        if (hasTextChild (xml))
+            removeTextChildren (xml);
 
         for (auto* child : xml.getChildIterator())
             removeTextElements (*child);
