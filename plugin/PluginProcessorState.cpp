@@ -302,16 +302,21 @@ void SLVX4820AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void SLVX4820AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreHostState (data, sizeInBytes);
+}
+
+bool SLVX4820AudioProcessor::restoreHostState (const void* data, int sizeInBytes)
+{
     auto xml = slvx4820::parseXmlStateBlob (data, sizeInBytes);
 
     if (xml == nullptr)
-        return;
+        return false;
 
     const auto tree = slvx4820::valueTreeFromXml (*xml);
     const bool bare = tree.hasType (parametersType);
 
     if (! bare && ! (tree.hasType (stateType) && isSupportedStateSchema (tree)))
-        return;
+        return false;
 
     pendingFactoryPreset = -1;
     cancelPendingUpdate();
@@ -324,6 +329,8 @@ void SLVX4820AudioProcessor::setStateInformation (const void* data, int sizeInBy
         restoreBareParameterState (tree, dirtyStateAtStart);
     else
         restoreState (tree, dirtyStateAtStart);
+
+    return true;
 }
 
 void SLVX4820AudioProcessor::restoreBareParameterState (const juce::ValueTree& parameters, uint64_t dirtyStateAtStart)
