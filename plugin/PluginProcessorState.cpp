@@ -152,8 +152,9 @@ juce::ValueTree createSnapshotElement (const juce::Identifier& type, const SLVX4
     return element;
 }
 
-/** The name a loaded preset shows: its own "name", or else its file name, cleaned as a typed
-    name would be (the file is outside input and the name travels on into host state). */
+/** The name a loaded preset shows: its own "name", or else its file name, either cleaned as a
+    typed name would be (the file is outside input, and the name travels on into host state, whose
+    restore cleans it again). Empty when neither leaves a name, as host state would restore it. */
 juce::String shownPresetName (const juce::ValueTree& preset, const juce::File& file)
 {
     const auto fromAttribute = slvx4820::sanitiseUserPresetName (preset.getProperty (nameAttribute).toString());
@@ -161,8 +162,7 @@ juce::String shownPresetName (const juce::ValueTree& preset, const juce::File& f
     if (fromAttribute.isNotEmpty())
         return fromAttribute;
 
-    const auto fromFileName = slvx4820::sanitiseUserPresetName (file.getFileNameWithoutExtension());
-    return fromFileName.isNotEmpty() ? fromFileName : file.getFileNameWithoutExtension();
+    return slvx4820::sanitiseUserPresetName (file.getFileNameWithoutExtension());
 }
 
 } // namespace
