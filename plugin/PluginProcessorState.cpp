@@ -165,6 +165,14 @@ juce::String shownPresetName (const juce::ValueTree& preset, const juce::File& f
     return slvx4820::sanitiseUserPresetName (file.getFileNameWithoutExtension());
 }
 
+/** The tree of a host state blob, or an invalid tree when the blob is refused. The XML is let go
+    as soon as the tree is made, so that restoring the tree reuses its memory. */
+juce::ValueTree readHostStateTree (const void* data, int sizeInBytes)
+{
+    const auto xml = slvx4820::parseXmlStateBlob (data, sizeInBytes);
+    return xml != nullptr ? slvx4820::valueTreeFromXml (*xml) : juce::ValueTree();
+}
+
 } // namespace
 
 //==============================================================================
@@ -307,12 +315,7 @@ void SLVX4820AudioProcessor::setStateInformation (const void* data, int sizeInBy
 
 bool SLVX4820AudioProcessor::restoreHostState (const void* data, int sizeInBytes)
 {
-    auto xml = slvx4820::parseXmlStateBlob (data, sizeInBytes);
-
-    if (xml == nullptr)
-        return false;
-
-    const auto tree = slvx4820::valueTreeFromXml (*xml);
+    const auto tree = readHostStateTree (data, sizeInBytes);
     const bool bare = tree.hasType (parametersType);
 
     if (! bare && ! (tree.hasType (stateType) && isSupportedStateSchema (tree)))
@@ -477,6 +480,8 @@ bool SLVX4820AudioProcessor::loadUserPreset (const juce::File& file, juce::Strin
     }
 
     const auto preset = slvx4820::valueTreeFromXml (*xml);
+    xml.reset(); // applying the preset reuses its memory
+
     double schemaVersion = 0.0;
 
     if (! slvx4820::readFiniteNumber (preset.getProperty (schemaVersionAttribute), schemaVersion) || schemaVersion < 1.0)
