@@ -319,6 +319,8 @@ std::vector<Document> malformedDocuments()
         { "ElementsAfterTheRoot", "<a/> <b><c>" },
         { "TextAfterTheRoot", "<a/> b" },
         { "EntityNameInCapitals", "<a v=\"&LT;\"/>" },
+        { "DocumentTypeWithoutEntities", "<!DOCTYPE a><a/>" },
+        { "InternalEntity", "<!DOCTYPE a [<!ENTITY e \"x\">]><a b=\"&e;\">&e;</a>" },
         { "UnknownEntity", "<a>&e;</a>" },
         { "TooManyNames", withDistinctNames (static_cast<int> (slvx4820::maxUntrustedXmlNames) + 1) },
         { "TooManyReferencesInAValue", withReferencesInAValue (static_cast<int> (slvx4820::maxUntrustedXmlReferencesPerValue) + 1) },
@@ -350,6 +352,10 @@ TEST (UntrustedXml, AcceptsNamesAndReferencesUpToTheirLimits)
 {
     EXPECT_NE (parseText (withDistinctNames (static_cast<int> (slvx4820::maxUntrustedXmlNames))), nullptr);
     EXPECT_NE (parseText (withReferencesInAValue (static_cast<int> (slvx4820::maxUntrustedXmlReferencesPerValue))), nullptr);
+
+    // The limit holds for each value on its own.
+    const auto references = juce::String::repeatedString ("&#233;", static_cast<int> (slvx4820::maxUntrustedXmlReferencesPerValue));
+    EXPECT_NE (parseText ("<a v=\"" + references + "\" w='" + references + "'/>"), nullptr);
 
     // Names that come again are no new names.
     EXPECT_NE (parseText ("<r>" + juce::String::repeatedString ("<p id='1' value='2'/>", 10000) + "</r>"), nullptr);
