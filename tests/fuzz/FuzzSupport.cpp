@@ -90,6 +90,19 @@ void runStateWork (const std::function<void()>& work)
     thread->run (work);
 }
 
+int initialiseStateTarget (void (*setUp)())
+{
+    initialiseJuce();
+    runStateWork (setUp);
+    return 0;
+}
+
+int runStateInput (void (*test) (const std::uint8_t*, size_t), const std::uint8_t* data, size_t size)
+{
+    runStateWork ([test, data, size] { test (data, size); });
+    return 0;
+}
+
 std::unique_ptr<SLVX4820AudioProcessor> makeProcessor()
 {
     return std::make_unique<SLVX4820AudioProcessor>();

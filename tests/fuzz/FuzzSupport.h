@@ -2,6 +2,7 @@
 
 #include "plugin/PluginProcessor.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -32,6 +33,13 @@ inline constexpr size_t stateWorkStackBytes = 256 * 1024;
     call a target makes into the processor or the hosted plug-in goes through it; a restore that
     recursed as deep as its input nests overflows that stack and ends the run at once. */
 void runStateWork (const std::function<void()>& work);
+
+/** libFuzzer's LLVMFuzzerInitialize for a target whose work runs through runStateWork: starts
+    JUCE, then runs setUp there. */
+int initialiseStateTarget (void (*setUp)());
+
+/** libFuzzer's LLVMFuzzerTestOneInput for such a target: runs test on the input there. */
+int runStateInput (void (*test) (const std::uint8_t* data, size_t size), const std::uint8_t* data, size_t size);
 
 /** A processor as a host would create it. */
 std::unique_ptr<SLVX4820AudioProcessor> makeProcessor();

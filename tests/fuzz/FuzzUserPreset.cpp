@@ -159,13 +159,10 @@ void testOneInput (const std::uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    initialiseJuce();
-    runStateWork (setUpTarget);
-    return 0;
+    return initialiseStateTarget (setUpTarget);
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
-    runStateWork ([data, size] { testOneInput (data, size); });
-    return 0;
+    return runStateInput (testOneInput, data, size);
 }

@@ -8,7 +8,6 @@
 #include "support/BinaryXmlText.h"
 #include "support/InvalidUtf8.h"
 
-#include <functional>
 #include <string>
 
 namespace
@@ -16,41 +15,7 @@ namespace
 
 using namespace slvx4820::test;
 
-struct Utf8State
-{
-    std::string name;
-
-    /** The processor's part of the state, made from the text of a real state of another sound. */
-    std::function<std::string (const std::string& otherSound)> document;
-
-    bool accepted;
-};
-
-std::ostream& operator<< (std::ostream& out, const Utf8State& s) { return out << s.name; }
-
-std::vector<Utf8State> utf8States()
-{
-    std::vector<Utf8State> rows;
-
-    for (const auto& place : utf8Places())
-    {
-        const auto insert = place.insert;
-
-        for (const auto& [forms, accepted] : { std::pair (invalidUtf8Forms(), false), std::pair (place.validSamples(), true) })
-            for (const auto& form : forms)
-                rows.push_back ({ std::string (accepted ? "Valid" : "") + form.name + place.name,
-                                  [insert, bytes = form.bytes] (const std::string& otherSound) { return insert (otherSound, bytes); },
-                                  accepted });
-    }
-
-    rows.push_back ({ "OverlongInstructionThatHung", [] (const std::string&) { return overlongInstructionDocument(); }, false });
-    rows.push_back ({ "OverlongNestingThatCrashed", [] (const std::string&)
-                      { return overlongNestingDocument ("<SLVX4820State schemaVersion=\"2\">", "</SLVX4820State>"); },
-                      false });
-    return rows;
-}
-
-class Utf8StateThroughVst3 : public HostStateFixture, public ::testing::WithParamInterface<Utf8State>
+class Utf8StateThroughVst3 : public HostStateFixture, public ::testing::WithParamInterface<Utf8Case>
 {
 protected:
     /** A component state with this text as the processor's part, and a trailer with the host
@@ -75,7 +40,7 @@ TEST_P (Utf8StateThroughVst3, IsRefusedUnlessItIsUtf8)
 
     std::vector<float> expected;
 
-    if (GetParam().accepted)
+    if (GetParam().valid)
     {
         restoreState (hostStateWith (componentStateWith (otherSound)));
         expected = hostedValues();
@@ -85,10 +50,10 @@ TEST_P (Utf8StateThroughVst3, IsRefusedUnlessItIsUtf8)
     const auto before = hostedValues();
     ASSERT_NE (before, expected);
 
-    restoreState (hostStateWith (componentStateWith (GetParam().document (otherSound))));
+    restoreState (hostStateWith (componentStateWith (GetParam().make (otherSound))));
     const auto after = hostedValues();
 
-    if (GetParam().accepted)
+    if (GetParam().valid)
         EXPECT_EQ (after, expected) << "read as the state without the sample";
     else
         EXPECT_EQ (after, before) << "refused, nothing changed, the host bypass included";
@@ -102,7 +67,7 @@ TEST_P (Utf8StateThroughVst3, IsRefusedUnlessItIsUtf8)
     EXPECT_EQ (componentStateOf (saveState()), saved);
 }
 
-INSTANTIATE_TEST_SUITE_P (States, Utf8StateThroughVst3, ::testing::ValuesIn (utf8States()),
+INSTANTIATE_TEST_SUITE_P (States, Utf8StateThroughVst3, ::testing::ValuesIn (utf8Cases ("<SLVX4820State schemaVersion=\"2\">", "</SLVX4820State>")),
                           [] (const auto& info) { return info.param.name; });
 
 } // namespace

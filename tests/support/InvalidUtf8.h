@@ -4,6 +4,8 @@
 // tables of hostile host states and preset files put them, and two documents that once hung or
 // crashed the plug-in through such forms.
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,40 @@ inline std::string overlongNestingDocument (const std::string& rootStart, const 
     document += rootEnd;
     document.append (2 * levels, ' ');
     return document;
+}
+
+/** One document of a table: made from a real document of the plug-in, valid or not. */
+struct Utf8Case
+{
+    std::string name;
+    std::function<std::string (const std::string& document)> make;
+    bool valid;
+};
+
+inline std::ostream& operator<< (std::ostream& out, const Utf8Case& c) { return out << c.name; }
+
+/** Every invalid form and every valid sample in each place, then the two documents that once
+    hung and crashed the plug-in, made with the given root element's start and end tags. */
+inline std::vector<Utf8Case> utf8Cases (const std::string& rootStart, const std::string& rootEnd)
+{
+    std::vector<Utf8Case> cases;
+
+    for (const auto& place : utf8Places())
+    {
+        const auto insert = place.insert;
+
+        for (const auto& [samples, valid] : { std::pair (invalidUtf8Forms(), false), std::pair (place.validSamples(), true) })
+            for (const auto& sample : samples)
+                cases.push_back ({ std::string (valid ? "Valid" : "") + sample.name + place.name,
+                                   [insert, bytes = sample.bytes] (const std::string& document) { return insert (document, bytes); },
+                                   valid });
+    }
+
+    cases.push_back ({ "OverlongInstructionThatHung", [] (const std::string&) { return overlongInstructionDocument(); }, false });
+    cases.push_back ({ "OverlongNestingThatCrashed", [rootStart, rootEnd] (const std::string&)
+                       { return overlongNestingDocument (rootStart, rootEnd); },
+                       false });
+    return cases;
 }
 
 } // namespace slvx4820::test

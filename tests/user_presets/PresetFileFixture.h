@@ -3,7 +3,6 @@
 #include "user_presets/ProcessorInTemporaryHome.h"
 
 #include <cmath>
-#include <random>
 #include <string>
 
 namespace slvx4820::test
@@ -25,15 +24,6 @@ protected:
         EXPECT_TRUE (home.presetFolder().createDirectory());
         EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
         return file;
-    }
-
-    void randomiseSound (unsigned seed)
-    {
-        std::mt19937 random (seed);
-        std::uniform_real_distribution<float> position (0.0f, 1.0f);
-
-        for (auto* parameter : proc.getParameters())
-            parameter->setValueNotifyingHost (position (random));
     }
 
     // A block of a sine through the prepared processor comes out finite.

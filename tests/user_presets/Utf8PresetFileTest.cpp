@@ -6,7 +6,6 @@
 #include "support/InvalidUtf8.h"
 #include "user_presets/PresetFileFixture.h"
 
-#include <functional>
 #include <string>
 
 namespace
@@ -14,42 +13,7 @@ namespace
 
 using namespace slvx4820::test;
 
-//==============================================================================
-struct Utf8Preset
-{
-    std::string name;
-
-    /** The file's bytes, made from a real preset file of another sound. */
-    std::function<std::string (const std::string& otherSound)> bytes;
-
-    bool loads;
-};
-
-std::ostream& operator<< (std::ostream& out, const Utf8Preset& p) { return out << p.name; }
-
-std::vector<Utf8Preset> utf8Presets()
-{
-    std::vector<Utf8Preset> rows;
-
-    for (const auto& place : utf8Places())
-    {
-        const auto insert = place.insert;
-
-        for (const auto& [forms, loads] : { std::pair (invalidUtf8Forms(), false), std::pair (place.validSamples(), true) })
-            for (const auto& form : forms)
-                rows.push_back ({ std::string (loads ? "Valid" : "") + form.name + place.name,
-                                  [insert, sample = form.bytes] (const std::string& otherSound) { return insert (otherSound, sample); },
-                                  loads });
-    }
-
-    rows.push_back ({ "OverlongInstructionThatHung", [] (const std::string&) { return overlongInstructionDocument(); }, false });
-    rows.push_back ({ "OverlongNestingThatCrashed", [] (const std::string&)
-                      { return overlongNestingDocument ("<SLVX4820Preset name=\"x\" schemaVersion=\"2\">", "</SLVX4820Preset>"); },
-                      false });
-    return rows;
-}
-
-class Utf8PresetFile : public PresetFileFixture, public ::testing::WithParamInterface<Utf8Preset>
+class Utf8PresetFile : public PresetFileFixture, public ::testing::WithParamInterface<Utf8Case>
 {
 };
 
@@ -66,10 +30,10 @@ TEST_P (Utf8PresetFile, IsRefusedUnlessItIsUtf8)
     const auto before = getState (proc);
     const auto generation = proc.getPresetStateGeneration();
 
-    const auto file = writePresetBytes ("Hostile", GetParam().bytes (otherSound));
+    const auto file = writePresetBytes ("Hostile", GetParam().make (otherSound));
     const auto loaded = proc.loadUserPreset (file, error);
 
-    if (GetParam().loads)
+    if (GetParam().valid)
     {
         ASSERT_TRUE (loaded) << error;
         EXPECT_EQ (proc.getCurrentUserPresetName(), "Other");
@@ -93,7 +57,7 @@ TEST_P (Utf8PresetFile, IsRefusedUnlessItIsUtf8)
     expectAudioFinite();
 }
 
-INSTANTIATE_TEST_SUITE_P (Files, Utf8PresetFile, ::testing::ValuesIn (utf8Presets()),
+INSTANTIATE_TEST_SUITE_P (Files, Utf8PresetFile, ::testing::ValuesIn (utf8Cases ("<SLVX4820Preset name=\"x\" schemaVersion=\"2\">", "</SLVX4820Preset>")),
                           [] (const auto& info) { return info.param.name; });
 
 } // namespace
