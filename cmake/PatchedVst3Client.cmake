@@ -8,7 +8,12 @@
 # written into the build tree at configure time, with these changes:
 #   1. a trailer whose size does not fit inside the state, or does not lead to the zero word
 #      written in front of the private data, refuses the whole state;
-#   2. the private data is read by slvx4820::readClientBypass (plugin/ClientPrivateData.h).
+#   2. the private data is read by slvx4820::readClientBypass (plugin/ClientPrivateData.h);
+#   3. the host bypass it holds is applied only when the processor has accepted its own part of
+#      the state (SLVX4820AudioProcessor::restoreHostState), so a refused state moves nothing;
+#   4. at most slvx4820::maxHostStateBytes are read from the host's stream: a longer state is
+#      refused as soon as one byte more has been read (the client used to read and keep up to
+#      100 MiB from a stream of known size, and all of a stream of unknown size).
 # Every valid state, with or without the trailer, is read as before. Configuring stops when the
 # installed source lacks the exact text that a change replaces.
 
@@ -84,8 +89,10 @@ function(selvane_use_patched_vst3_client plugin_target)
 ]==]
 [==[#include <juce_audio_processors/format_types/juce_VST3Common.h>
 
-// SELVANE: the bounded reader of the client's private data.
+// SELVANE: the bounded reader of the client's private data, and the processor, which says
+// whether it accepted a state.
 #include "plugin/ClientPrivateData.h"
+#include "plugin/PluginProcessor.h"
 ]==]
         "${wrapper_source}")
 
@@ -112,6 +119,72 @@ function(selvane_use_patched_vst3_client plugin_target)
                     return;
 
                 size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+]==]
+        "${wrapper_source}")
+
+    _selvane_replace_once(wrapper
+[==[        auto size = (uint64) sizeAsInt;
+]==]
+[==[        auto size = (uint64) sizeAsInt;
+
+        // SELVANE: the client's private data, applied once the processor has accepted the state.
+        const char* privateData = nullptr;
+        int privateDataBytes = 0;
+]==]
+        "${wrapper_source}")
+
+    _selvane_replace_once(wrapper
+[==[                if (privateDataSize > 0)
+                    setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+
+                size -= sizeof (uint64);
+            }
+        }
+
+        if (size > 0)
+            pluginInstance->setStateInformation (data, static_cast<int> (size));
+    }
+]==]
+[==[                privateData = buffer + size;
+                privateDataBytes = static_cast<int> (privateDataSize);
+
+                size -= sizeof (uint64);
+            }
+        }
+
+        // SELVANE: the host bypass in the private data follows the processor's part of the state:
+        // a state that the processor refuses moves nothing, the host bypass included.
+        auto* processor = dynamic_cast<SLVX4820AudioProcessor*> (pluginInstance);
+        const bool accepted = processor != nullptr && size > 0
+                           && processor->restoreHostState (data, static_cast<int> (size));
+
+        if (accepted && privateDataBytes > 0)
+            setJucePrivateStateInformation (privateData, privateDataBytes);
+    }
+]==]
+        "${wrapper_source}")
+
+    _selvane_replace_once(wrapper
+[==[             && size < 1024 * 1024 * 100) // (some hosts seem to return junk for the size)
+]==]
+[==[             && size <= (Steinberg::int64) slvx4820::maxHostStateBytes) // SELVANE: a larger size, or junk,
+                                                                        // is read as an unknown stream
+]==]
+        "${wrapper_source}")
+
+    _selvane_replace_once(wrapper
+[==[                Steinberg::int32 bytesRead = 0;
+                auto status = state->read (buffer, (Steinberg::int32) bytesPerBlock, &bytesRead);
+]==]
+[==[                Steinberg::int32 bytesRead = 0;
+
+                // SELVANE: a state longer than the most that is read is refused as soon as one
+                // byte more has come.
+                if (allData.getDataSize() > slvx4820::maxHostStateBytes)
+                    return false;
+
+                const auto wanted = jmin (bytesPerBlock, slvx4820::maxHostStateBytes + 1 - allData.getDataSize());
+                auto status = state->read (buffer, (Steinberg::int32) wanted, &bytesRead);
 ]==]
         "${wrapper_source}")
 

@@ -1,9 +1,18 @@
 #pragma once
 
+#include "plugin/UntrustedXml.h"
+
 #include <cstddef>
 
 namespace slvx4820
 {
+
+/** The most bytes of a host state that the plug-in's build of JUCE's VST3 client reads from the
+    host's stream: the processor's part, which it refuses beyond maxUntrustedXmlBytes, and as
+    much again for the client's trailer behind it (a few dozen bytes as the client writes it; its
+    private data is read in place by readClientBypass). A longer state is refused as soon as the
+    client has read one byte more, and nothing of it is applied. */
+inline constexpr size_t maxHostStateBytes = 2 * static_cast<size_t> (maxUntrustedXmlBytes);
 
 /** Reads the host bypass flag from the private data that JUCE's VST3 client puts behind the
     plug-in's own bytes in a host state: a juce::ValueTree "JUCEPrivateData" in the binary form of

@@ -140,6 +140,14 @@ public:
     void setUiScalePercent (int percent);
 
     //==============================================================================
+    // Host state (any thread).
+    /** Restores a host state blob as setStateInformation does (which calls it).
+        @returns true when the state was accepted and restored; false when it was ignored, which
+                 changes nothing. The plug-in's build of JUCE's VST3 client applies its own part of
+                 a host state (the host bypass) only when this returns true. */
+    bool restoreHostState (const void* data, int sizeInBytes);
+
+    //==============================================================================
     // User preset files (message thread).
     juce::Array<juce::File> listUserPresets() const;
     bool saveUserPreset (const juce::String& name, juce::String& error);

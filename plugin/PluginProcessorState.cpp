@@ -152,8 +152,9 @@ juce::ValueTree createSnapshotElement (const juce::Identifier& type, const SLVX4
     return element;
 }
 
-/** The name a loaded preset shows: its own "name", or else its file name, cleaned as a typed
-    name would be (the file is outside input and the name travels on into host state). */
+/** The name a loaded preset shows: its own "name", or else its file name, either cleaned as a
+    typed name would be (the file is outside input, and the name travels on into host state, whose
+    restore cleans it again). Empty when neither leaves a name, as host state would restore it. */
 juce::String shownPresetName (const juce::ValueTree& preset, const juce::File& file)
 {
     const auto fromAttribute = slvx4820::sanitiseUserPresetName (preset.getProperty (nameAttribute).toString());
@@ -161,8 +162,15 @@ juce::String shownPresetName (const juce::ValueTree& preset, const juce::File& f
     if (fromAttribute.isNotEmpty())
         return fromAttribute;
 
-    const auto fromFileName = slvx4820::sanitiseUserPresetName (file.getFileNameWithoutExtension());
-    return fromFileName.isNotEmpty() ? fromFileName : file.getFileNameWithoutExtension();
+    return slvx4820::sanitiseUserPresetName (file.getFileNameWithoutExtension());
+}
+
+/** The tree of a host state blob, or an invalid tree when the blob is refused. The XML is let go
+    as soon as the tree is made, so that restoring the tree reuses its memory. */
+juce::ValueTree readHostStateTree (const void* data, int sizeInBytes)
+{
+    const auto xml = slvx4820::parseXmlStateBlob (data, sizeInBytes);
+    return xml != nullptr ? slvx4820::valueTreeFromXml (*xml) : juce::ValueTree();
 }
 
 } // namespace
@@ -302,16 +310,16 @@ void SLVX4820AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void SLVX4820AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = slvx4820::parseXmlStateBlob (data, sizeInBytes);
+    restoreHostState (data, sizeInBytes);
+}
 
-    if (xml == nullptr)
-        return;
-
-    const auto tree = slvx4820::valueTreeFromXml (*xml);
+bool SLVX4820AudioProcessor::restoreHostState (const void* data, int sizeInBytes)
+{
+    const auto tree = readHostStateTree (data, sizeInBytes);
     const bool bare = tree.hasType (parametersType);
 
     if (! bare && ! (tree.hasType (stateType) && isSupportedStateSchema (tree)))
-        return;
+        return false;
 
     pendingFactoryPreset = -1;
     cancelPendingUpdate();
@@ -324,6 +332,8 @@ void SLVX4820AudioProcessor::setStateInformation (const void* data, int sizeInBy
         restoreBareParameterState (tree, dirtyStateAtStart);
     else
         restoreState (tree, dirtyStateAtStart);
+
+    return true;
 }
 
 void SLVX4820AudioProcessor::restoreBareParameterState (const juce::ValueTree& parameters, uint64_t dirtyStateAtStart)
@@ -470,6 +480,8 @@ bool SLVX4820AudioProcessor::loadUserPreset (const juce::File& file, juce::Strin
     }
 
     const auto preset = slvx4820::valueTreeFromXml (*xml);
+    xml.reset(); // applying the preset reuses its memory
+
     double schemaVersion = 0.0;
 
     if (! slvx4820::readFiniteNumber (preset.getProperty (schemaVersionAttribute), schemaVersion) || schemaVersion < 1.0)

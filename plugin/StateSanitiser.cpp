@@ -1,7 +1,9 @@
 #include "plugin/StateSanitiser.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -34,20 +36,53 @@ namespace
 
     constexpr double legacyIndexTolerance = 0.001;
 
-    juce::ValueTree firstChildWithId (const juce::ValueTree& tree, const juce::String& id)
-    {
-        for (const auto& child : tree)
-            if (child.getProperty (idProperty).toString() == id)
-                return child;
+    constexpr size_t numLegacyEqFrequencies = std::size (legacyEqFrequencies);
 
-        return {};
+    // The IDs whose first child the rules below look at: the legacy EQ frequencies, then the
+    // order switch.
+    constexpr size_t preEqSlot = numLegacyEqFrequencies;
+    using MarkedChildren = std::array<juce::ValueTree, numLegacyEqFrequencies + 1>;
+
+    /** The first child of tree with each of those IDs (an invalid tree where there is none), found
+        in one pass over the children, which a tree from outside may have very many of. */
+    MarkedChildren findMarkedChildren (const juce::ValueTree& tree)
+    {
+        std::array<juce::String, std::tuple_size_v<MarkedChildren>> ids;
+
+        for (size_t i = 0; i < numLegacyEqFrequencies; ++i)
+            ids[i] = legacyEqFrequencies[i].parameterId;
+
+        ids[preEqSlot] = "comp.preEq";
+
+        MarkedChildren found;
+        auto missing = found.size();
+
+        for (const auto& child : tree)
+        {
+            const auto id = child.getProperty (idProperty).toString();
+
+            for (size_t i = 0; i < ids.size(); ++i)
+            {
+                if (! found[i].isValid() && id == ids[i])
+                {
+                    found[i] = child;
+                    --missing;
+                }
+            }
+
+            if (missing == 0)
+                break;
+        }
+
+        return found;
     }
 
-    void migrateLegacyEqFrequencies (juce::ValueTree& work)
+    void migrateLegacyEqFrequencies (const MarkedChildren& marked)
     {
-        for (const auto& row : legacyEqFrequencies)
+        for (size_t i = 0; i < numLegacyEqFrequencies; ++i)
         {
-            auto child = firstChildWithId (work, row.parameterId);
+            const auto& row = legacyEqFrequencies[i];
+            auto child = marked[i];
             double value = 0.0;
 
             if (! child.hasType (paramType) || ! readFiniteNumber (child.getProperty (valueProperty), value)
@@ -153,12 +188,21 @@ juce::String formatNumber (double value)
 
 namespace
 {
-    // Removes the text and CDATA children of xml and of its descendants with one pass over each
-    // child list. (XmlElement::deleteAllTextElements searches the list from its start for every
-    // child it removes, which takes minutes for a long run of text between elements.) Detaching
-    // the first child and prepending one are constant-time steps, so the elements are detached
-    // from the front and put back from the last.
-    void removeTextElements (juce::XmlElement& xml)
+    bool hasTextChild (const juce::XmlElement& xml)
+    {
+        for (const auto* child = xml.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+            if (child->isTextElement())
+                return true;
+
+        return false;
+    }
+
+    // Removes the text and CDATA children of xml with one pass over its child list.
+    // (XmlElement::deleteAllTextElements searches the list from its start for every child it
+    // removes, which takes minutes for a long run of text between elements.) Detaching the first
+    // child and prepending one are constant-time steps, so the elements are detached from the
+    // front and put back from the last.
+    void removeTextChildren (juce::XmlElement& xml)
     {
         std::vector<std::unique_ptr<juce::XmlElement>> elements;
 
@@ -173,6 +217,14 @@ namespace
 
         for (auto element = elements.rbegin(); element != elements.rend(); ++element)
             xml.prependChildElement (element->release());
+    }
+
+    // Removes the text and CDATA children of xml and of its descendants; a child list without
+    // any is left as it is.
+    void removeTextElements (juce::XmlElement& xml)
+    {
+        if (hasTextChild (xml))
+            removeTextChildren (xml);
 
         for (auto* child : xml.getChildIterator())
             removeTextElements (*child);
@@ -314,10 +366,11 @@ juce::ValueTree sanitiseParameterState (const juce::AudioProcessorValueTreeState
         return result;
 
     auto work = input.createCopy();
-    migrateLegacyEqFrequencies (work);
+    const auto marked = findMarkedChildren (work);
+    migrateLegacyEqFrequencies (marked);
 
     // Trees from before the order switch existed always ran the EQ before the compressor.
-    if (! firstChildWithId (work, "comp.preEq").isValid())
+    if (! marked[preEqSlot].isValid())
     {
         auto preEq = result.getChildWithProperty (idProperty, "comp.preEq");
 

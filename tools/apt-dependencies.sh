@@ -9,6 +9,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libasound2-dev
     libpng-dev
     libflac-dev libvorbis-dev libogg-dev
+    libexpat1-dev
     fonts-cabin
     xvfb xauth libxtst6
 )

@@ -55,11 +55,8 @@ void checkRestoredState (SLVX4820AudioProcessor& processor)
     checkProcessing (processor);
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize (int*, char***)
+void setUpTarget()
 {
-    initialiseJuce();
     run = new ReusedProcessor(); // both kept for the life of the process
     checkedStates = new CheckedStates();
 
@@ -67,10 +64,9 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     // is checked for the start state once, here, rather than for every ignored input.
     checkRestoredState (run->get());
     run->restart();
-    return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
+void testOneInput (const std::uint8_t* data, size_t size)
 {
     auto& processor = run->get();
     const auto generation = processor.getPresetStateGeneration();
@@ -85,10 +81,21 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     if (processor.getPresetStateGeneration() == generation)
     {
         run->checkUnchanged ("an ignored state leaves the parameters and the preset header alone");
-        return 0;
+        return;
     }
 
     checkRestoredState (processor);
     run->restart();
-    return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    return initialiseStateTarget (setUpTarget);
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
+{
+    return runStateInput (testOneInput, data, size);
 }

@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <string_view>
+
+#include <pthread.h>
 
 namespace selvane::fuzz
 {
@@ -26,6 +30,77 @@ void initialiseJuce()
     // Kept for the life of the process, as in a host; never destroyed.
     static auto* juceRunning = new juce::ScopedJuceInitialiser_GUI();
     juce::ignoreUnused (juceRunning);
+}
+
+namespace
+{
+    /** One thread with a small stack that runs the work handed to it, one piece at a time. */
+    class SmallStackThread
+    {
+    public:
+        SmallStackThread()
+        {
+            pthread_attr_t attributes;
+            pthread_attr_init (&attributes);
+            check (pthread_attr_setstacksize (&attributes, stateWorkStackBytes) == 0, "the stack size can be set");
+            check (pthread_create (&thread, &attributes, &SmallStackThread::threadMain, this) == 0, "the thread starts");
+            pthread_attr_destroy (&attributes);
+        }
+
+        void run (const std::function<void()>& work)
+        {
+            std::unique_lock lock (mutex);
+            pending = &work;
+            changed.notify_all();
+            changed.wait (lock, [this] { return pending == nullptr; });
+        }
+
+    private:
+        static void* threadMain (void* self)
+        {
+            static_cast<SmallStackThread*> (self)->loop();
+            return nullptr;
+        }
+
+        void loop()
+        {
+            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+            std::unique_lock lock (mutex);
+
+            for (;;)
+            {
+                changed.wait (lock, [this] { return pending != nullptr; });
+                (*pending)();
+                pending = nullptr;
+                changed.notify_all();
+            }
+        }
+
+        pthread_t thread {};
+        std::mutex mutex;
+        std::condition_variable changed;
+        const std::function<void()>* pending = nullptr;
+    };
+} // namespace
+
+void runStateWork (const std::function<void()>& work)
+{
+    // Kept for the life of the process, as a host keeps its threads.
+    static auto* thread = new SmallStackThread();
+    thread->run (work);
+}
+
+int initialiseStateTarget (void (*setUp)())
+{
+    initialiseJuce();
+    runStateWork (setUp);
+    return 0;
+}
+
+int runStateInput (void (*test) (const std::uint8_t*, size_t), const std::uint8_t* data, size_t size)
+{
+    runStateWork ([test, data, size] { test (data, size); });
+    return 0;
 }
 
 std::unique_ptr<SLVX4820AudioProcessor> makeProcessor()

@@ -2,6 +2,7 @@
 
 #include "plugin/PluginProcessor.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,6 +23,23 @@ inline void check (bool condition, const char* what)
 
 /** Starts JUCE once for the whole process, as a host does before it creates plug-ins. */
 void initialiseJuce();
+
+/** The stack of the thread that runStateWork uses: as small as a host's worker thread may
+    give a plug-in restoring its state. */
+inline constexpr size_t stateWorkStackBytes = 256 * 1024;
+
+/** Runs work on one thread with a stack of stateWorkStackBytes, and waits for it. That thread
+    is JUCE's message thread, as is the host's thread that restores a plug-in's state, so every
+    call a target makes into the processor or the hosted plug-in goes through it; a restore that
+    recursed as deep as its input nests overflows that stack and ends the run at once. */
+void runStateWork (const std::function<void()>& work);
+
+/** libFuzzer's LLVMFuzzerInitialize for a target whose work runs through runStateWork: starts
+    JUCE, then runs setUp there. */
+int initialiseStateTarget (void (*setUp)());
+
+/** libFuzzer's LLVMFuzzerTestOneInput for such a target: runs test on the input there. */
+int runStateInput (void (*test) (const std::uint8_t* data, size_t size), const std::uint8_t* data, size_t size);
 
 /** A processor as a host would create it. */
 std::unique_ptr<SLVX4820AudioProcessor> makeProcessor();

@@ -86,12 +86,8 @@ void checkResaveLoadsTheSameValues (SLVX4820AudioProcessor& processor)
         check (std::abs (reloaded[i] - loaded[i]) <= 1.0e-6f, "a resaved preset loads the same values");
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize (int*, char***)
+void setUpTarget()
 {
-    initialiseJuce();
-
     // On a memory file system where there is one: saving a preset syncs the file to the disk.
     const juce::File memoryFolder ("/dev/shm");
     const auto scratch = memoryFolder.isDirectory() && memoryFolder.hasWriteAccess()
@@ -113,10 +109,9 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     prepareForProcessing (run->get());
     checkProcessing (run->get());
     run->restart();
-    return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
+void testOneInput (const std::uint8_t* data, size_t size)
 {
     writePresetFile (data, size);
 
@@ -135,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         check (loadErrors.contains (error), "a failed load gives one of the fixed messages");
         run->checkUnchanged ("a failed load leaves the parameters and the preset header alone");
         check (processor.getPresetStateGeneration() == generation, "a failed load leaves the header alone");
-        return 0;
+        return;
     }
 
     check (error.isEmpty(), "a load that works gives no message");
@@ -158,5 +153,16 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     }
 
     run->restart();
-    return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    return initialiseStateTarget (setUpTarget);
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
+{
+    return runStateInput (testOneInput, data, size);
 }

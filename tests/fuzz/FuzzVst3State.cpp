@@ -94,12 +94,8 @@ void restore (const juce::MemoryBlock& hostState)
     plugin().setStateInformation (hostState.getData(), (int) hostState.getSize());
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize (int*, char***)
+void setUpTarget()
 {
-    initialiseJuce();
-
     // The module sits in <bundle>/Contents/<arch>-linux.
     const auto bundleFolder = juce::File (SELVANE_FUZZ_VST3_MODULE_DIR).getParentDirectory().getParentDirectory();
     juce::String error;
@@ -117,10 +113,9 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     startHostState = hostStateFor (start.getData(), start.getSize());
     restore (startHostState);
     startValues = hostedValues();
-    return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
+void testOneInput (const std::uint8_t* data, size_t size)
 {
     restore (hostStateFor (data, size));
 
@@ -139,6 +134,16 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         restore (startHostState);
         check (hostedValues() == startValues, "restoring the start state brings back its parameters");
     }
+}
 
-    return 0;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    return initialiseStateTarget (setUpTarget);
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
+{
+    return runStateInput (testOneInput, data, size);
 }

@@ -1,11 +1,9 @@
-#include "host/HostedSelvaneTest.h"
-
-#include <random>
+#include "host_state/HostStateFixture.h"
 
 namespace
 {
 
-using slvx4820::test::HostedSelvaneTest;
+using slvx4820::test::HostStateFixture;
 
 /** Every parameter a host sees, with the value and text it shows. */
 struct HostedValues
@@ -29,30 +27,9 @@ struct HostedValues
     }
 };
 
-class HostStateThroughVst3 : public HostedSelvaneTest
+class HostStateThroughVst3 : public HostStateFixture
 {
 protected:
-    // Moves the plug-in's own 51 parameters (not the client's program parameter, which would
-    // load a preset) to random positions, as host automation would.
-    void randomiseSound (unsigned seed)
-    {
-        std::mt19937 random (seed);
-        std::uniform_real_distribution<float> position (0.0f, 1.0f);
-
-        for (auto* parameter : plugin().getParameters())
-        {
-            if (parameter == plugin().getBypassParameter() || isProgramParameter (*parameter))
-                continue;
-
-            parameter->setValueNotifyingHost (position (random));
-        }
-    }
-
-    static bool isProgramParameter (juce::AudioProcessorParameter& parameter)
-    {
-        return parameter.getName (64) == "Program" || parameter.getName (64) == "Factory Presets";
-    }
-
     void renderABlock()
     {
         juce::AudioBuffer<float> input (plugin().getTotalNumInputChannels(), 1024);
@@ -60,25 +37,12 @@ protected:
         render (input);
     }
 
-    juce::MemoryBlock saveState()
-    {
-        juce::MemoryBlock state;
-        plugin().getStateInformation (state);
-        return state;
-    }
-
-    void restoreState (const juce::MemoryBlock& state)
-    {
-        plugin().setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    }
-
-    // The host keeps the raw positions it sent until the plug-in reports its own (snapped)
-    // values, which it does after a state restore. Going through one save and restore makes the
-    // host's view the plug-in's, so that later comparisons compare what the plug-in holds.
-    HostedValues settledValues()
+    // What the host shows, with texts and names, once the plug-in has reported its own values
+    // (see HostStateFixture::settledValues).
+    HostedValues settledHostedValues()
     {
         renderABlock();
-        restoreState (saveState());
+        settledValues();
         return HostedValues::of (plugin());
     }
 };
@@ -97,7 +61,7 @@ TEST_F (HostStateThroughVst3, AFreshInstanceRestoresEveryParameterAndTheHostBypa
 
     // What the host shows once the plug-in has reported its own values; restoring its own
     // state in place changes nothing that a save would write.
-    const auto saved = settledValues();
+    const auto saved = settledHostedValues();
     ASSERT_EQ (saveState(), state);
 
     reloadInstance();
@@ -126,7 +90,7 @@ TEST_F (HostStateThroughVst3, AFreshInstanceRestoresEveryParameterAndTheHostBypa
 TEST_F (HostStateThroughVst3, ForeignStateLeavesTheInstanceAsItWas)
 {
     randomiseSound (12);
-    const auto before = settledValues();
+    const auto before = settledHostedValues();
 
     // The host's own wrapper is intact, but the plug-in's part of it is not a state of ours.
     const auto state = saveState();

@@ -4,31 +4,21 @@
 // trailer with a private-data size or private data that does not fit. For every row: nothing
 // crashes, a refused state leaves every setting as it was, an accepted one gives what its clean
 // equivalent gives, audio still processes, and a save afterwards gives a state that restores.
-#include "host/HostedSelvaneTest.h"
-#include "plugin/UntrustedXml.h"
+#include "host_state/HostStateFixture.h"
 #include "support/BinaryXmlText.h"
 
 #include <functional>
 #include <optional>
-#include <random>
 
 namespace
 {
 
-using slvx4820::test::binaryXmlText;
-using slvx4820::test::HostedSelvaneTest;
+using namespace slvx4820::test;
 
-constexpr int stateLimit = slvx4820::maxUntrustedXmlBytes;
 constexpr int smallState = 64 * 1024;
 
 // copyXmlToBinary's magic number, text length and the zero byte behind the text.
 constexpr int binaryXmlOverhead = 9;
-
-// The marker that ends the trailer of JUCE's VST3 client; the 64-bit size of its private data
-// stands before it, and a zero word before the private data.
-const juce::String clientMarker ("JUCEPrivateData");
-constexpr size_t clientMarkerBytes = 15;
-constexpr size_t clientTrailerBytes = clientMarkerBytes + 2 * sizeof (juce::uint64);
 
 /** head, unit repeated and tail, with blanks before the tail so that the plug-in's part is
     exactly `bytes` long. */
@@ -42,39 +32,6 @@ juce::MemoryBlock repeatedToSize (const juce::String& head, const juce::String& 
                             + juce::String::repeatedString (" ", room - count * unitBytes) + tail);
     jassert (static_cast<int> (block.getSize()) == bytes);
     return block;
-}
-
-/** The private data JUCE's VST3 client writes: a "JUCEPrivateData" tree with the host bypass. */
-juce::MemoryBlock clientPrivateData (bool bypass)
-{
-    juce::MemoryOutputStream out;
-    juce::ValueTree (clientMarker).setProperty ("Bypass", bypass, nullptr).writeToStream (out);
-    return out.getMemoryBlock();
-}
-
-/** The plug-in's part followed by the client's trailer: a zero word, the private data, the size
-    written in front of the marker (the private data's own size unless given) and the marker. */
-juce::MemoryBlock withTrailer (const juce::MemoryBlock& pluginPart, const juce::MemoryBlock& privateData,
-                               std::optional<juce::uint64> sizeField = {})
-{
-    juce::MemoryOutputStream out;
-    out << pluginPart;
-    out.writeInt64 (0);
-    out << privateData;
-    out.writeInt64 (static_cast<juce::int64> (sizeField.value_or (privateData.getSize())));
-    out << clientMarker;
-    return out.getMemoryBlock();
-}
-
-/** The plug-in's part of a component state the client wrote. */
-juce::MemoryBlock pluginPartOf (const juce::MemoryBlock& componentState)
-{
-    const auto* bytes = static_cast<const char*> (componentState.getData());
-    const auto size = componentState.getSize();
-    jassert (size >= clientTrailerBytes);
-
-    const auto privateSize = static_cast<size_t> (juce::ByteOrder::littleEndianInt64 (bytes + size - clientMarkerBytes - 8));
-    return { bytes, size - clientTrailerBytes - privateSize };
 }
 
 /** A tree of `levels` nested trees in the client's private data, with the bypass on the outer one. */
@@ -228,80 +185,8 @@ std::vector<HostileState> hostileStates()
 }
 
 //==============================================================================
-class HostileStateThroughVst3 : public HostedSelvaneTest, public ::testing::WithParamInterface<HostileState>
+class HostileStateThroughVst3 : public HostStateFixture, public ::testing::WithParamInterface<HostileState>
 {
-protected:
-    // The plug-in's own parameters (not the client's program parameter, which would load a
-    // preset, nor its bypass) to random positions, as host automation would.
-    void randomiseSound (unsigned seed)
-    {
-        std::mt19937 random (seed);
-        std::uniform_real_distribution<float> position (0.0f, 1.0f);
-
-        for (auto* parameter : plugin().getParameters())
-        {
-            const auto name = parameter->getName (64);
-
-            if (parameter != plugin().getBypassParameter() && name != "Program" && name != "Factory Presets")
-                parameter->setValueNotifyingHost (position (random));
-        }
-    }
-
-    std::vector<float> hostedValues() const
-    {
-        std::vector<float> values;
-
-        for (auto* parameter : plugin().getParameters())
-            values.push_back (parameter->getValue());
-
-        return values;
-    }
-
-    juce::MemoryBlock saveState() const
-    {
-        juce::MemoryBlock state;
-        plugin().getStateInformation (state);
-        return state;
-    }
-
-    void restoreState (const juce::MemoryBlock& state) const
-    {
-        plugin().setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    }
-
-    // The host keeps the positions it sent until the plug-in reports its own (snapped) values, as
-    // it does after a restore; one save and restore makes the host's view the plug-in's.
-    std::vector<float> settledValues() const
-    {
-        restoreState (saveState());
-        return hostedValues();
-    }
-
-    static juce::MemoryBlock componentStateOf (const juce::MemoryBlock& hostState)
-    {
-        juce::MemoryBlock component;
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
-
-        if (xml != nullptr)
-            if (const auto* element = xml->getChildByName ("IComponent"))
-                component.fromBase64Encoding (element->getAllSubText());
-
-        return component;
-    }
-
-    // A host state as the host saved it, with the component's part replaced.
-    juce::MemoryBlock hostStateWith (const juce::MemoryBlock& componentState) const
-    {
-        const auto saved = saveState();
-        auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
-        auto* component = xml->getChildByName ("IComponent");
-        component->deleteAllTextElements();
-        component->addTextElement (componentState.toBase64Encoding());
-
-        juce::MemoryBlock hostState;
-        juce::AudioProcessor::copyXmlToBinary (*xml, hostState);
-        return hostState;
-    }
 };
 
 TEST_P (HostileStateThroughVst3, IsRefusedOrReadWithoutHarm)
@@ -338,10 +223,7 @@ TEST_P (HostileStateThroughVst3, IsRefusedOrReadWithoutHarm)
     else
         EXPECT_EQ (after, before) << "refused, nothing changed";
 
-    const auto run = slvx4820::hosting::AudioRun::processSine (plugin(), {});
-    EXPECT_TRUE (run.processed) << run.error;
-    EXPECT_TRUE (run.allFinite);
-    EXPECT_GT (run.outputPeak, 0.0f);
+    expectAudioFinite();
 
     // What a save gives now is the plug-in's own state, and it restores to the same values.
     const auto saved = saveState();

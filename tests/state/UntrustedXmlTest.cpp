@@ -14,6 +14,12 @@
 namespace
 {
 
+// The text's UTF-8 bytes, as a host or a file hands a document over.
+std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
+{
+    return slvx4820::parseUntrustedXml (text.toRawUTF8(), std::strlen (text.toRawUTF8()));
+}
+
 juce::MemoryBlock wrap (const juce::XmlElement& xml)
 {
     juce::MemoryBlock block;
@@ -130,8 +136,8 @@ TEST (UntrustedXml, RefusesADocumentTypeThatWouldReadAnotherFile)
     const auto text = "<?xml version=\"1.0\"?>\n<!DOCTYPE SLVX4820Preset [<!ENTITY x SYSTEM \"" + secret.getFullPathName()
                     + "\">]>\n<SLVX4820Preset name=\"&x;\"/>";
 
-    EXPECT_EQ (slvx4820::parseUntrustedXml (text), nullptr);
-    EXPECT_EQ (slvx4820::parseUntrustedXml (text.replace ("DOCTYPE", "doctype")), nullptr);
+    EXPECT_EQ (parseText (text), nullptr);
+    EXPECT_EQ (parseText (text.replace ("DOCTYPE", "doctype")), nullptr);
     secret.deleteFile();
 }
 
@@ -142,11 +148,11 @@ TEST (UntrustedXml, LimitsNestingDepth)
         return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
     };
 
-    EXPECT_NE (slvx4820::parseUntrustedXml (nested (slvx4820::maxUntrustedXmlDepth)), nullptr);
-    EXPECT_EQ (slvx4820::parseUntrustedXml (nested (slvx4820::maxUntrustedXmlDepth + 1)), nullptr);
+    EXPECT_NE (parseText (nested (slvx4820::maxUntrustedXmlDepth)), nullptr);
+    EXPECT_EQ (parseText (nested (slvx4820::maxUntrustedXmlDepth + 1)), nullptr);
 
     // Deep enough to overflow a host thread's stack inside the recursive parser.
-    EXPECT_EQ (slvx4820::parseUntrustedXml (juce::String::repeatedString ("<a>", 300000)), nullptr);
+    EXPECT_EQ (parseText (juce::String::repeatedString ("<a>", 300000)), nullptr);
 }
 
 TEST (UntrustedXml, CountsOnlyRealElementsTowardsTheDepth)
@@ -160,9 +166,9 @@ TEST (UntrustedXml, CountsOnlyRealElementsTowardsTheDepth)
 
     text << "</root>";
 
-    auto xml = slvx4820::parseUntrustedXml (text);
+    auto xml = parseText (text);
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getNumChildElements(), 600); // 200 each of PARAM, the CDATA text and c
+    EXPECT_EQ (xml->getNumChildElements(), 400); // 200 each of PARAM and c; the CDATA text is not kept
 }
 
 //==============================================================================
@@ -200,8 +206,8 @@ TEST_P (NestingBehindAHostileTag, IsRefusedUpToTheSizeLimit)
     for (const auto levels : { slvx4820::maxUntrustedXmlDepth + 1, (slvx4820::maxUntrustedXmlBytes - 100) / 3 })
     {
         const auto text = head + juce::String::repeatedString ("<b>", levels);
-        EXPECT_EQ (slvx4820::parseUntrustedXml (text), nullptr) << levels << " levels";
-        EXPECT_EQ (slvx4820::parseUntrustedXml (text + juce::String::repeatedString ("</b>", levels) + "</a></PARAMETERS></SLVX4820State>"),
+        EXPECT_EQ (parseText (text), nullptr) << levels << " levels";
+        EXPECT_EQ (parseText (text + juce::String::repeatedString ("</b>", levels) + "</a></PARAMETERS></SLVX4820State>"),
                    nullptr) << levels << " levels, closed";
     }
 }
@@ -240,10 +246,10 @@ std::vector<Document> wellFormedDocuments()
     return {
         { "AsJuceWritesIt", stateAsJuceWritesIt() },
         { "QuotesBlanksAndNames", "<a x = 'it\"s' y=\"'\"\t\r\nz.1-_:w='3' ><b/><c ></c ></a>" },
-        { "References", "<a v=\"&amp;&LT;&gt;&quot;&apos;&#65;&#x42;\">t &amp; &#x263a; u</a>" },
+        { "References", "<a v=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x42;\">t &amp; &#x263a; u</a>" },
         { "CommentsInstructionsAndCdata",
           "<?xml version=\"1.0\"?>\n<!-- before --><?pi x?>\n<a><!-- <b> --><![CDATA[<c> \"]]><?pi <d>?><e/></a>" },
-        { "WhateverFollowsTheRoot", "<a/> <b><c>" },
+        { "CommentsAndInstructionsAfterTheRoot", "<a/> <!-- <b> --> <?pi <c>?>\n" },
         { "DeepestAccepted", juce::String::repeatedString ("<a>", slvx4820::maxUntrustedXmlDepth)
                                  + juce::String::repeatedString ("<b/>", 3) + juce::String::repeatedString ("</a>", slvx4820::maxUntrustedXmlDepth) },
     };
@@ -253,12 +259,22 @@ class WellFormedDocument : public ::testing::TestWithParam<Document>
 {
 };
 
+// Text is not kept: no reader of the plug-in uses it.
+void removeTextRecursively (juce::XmlElement& xml)
+{
+    xml.deleteAllTextElements();
+
+    for (auto* child : xml.getChildIterator())
+        removeTextRecursively (*child);
+}
+
 TEST_P (WellFormedDocument, ParsesAsJuceParsesIt)
 {
     const auto expected = juce::parseXML (GetParam().text);
     ASSERT_NE (expected, nullptr);
+    removeTextRecursively (*expected);
 
-    const auto xml = slvx4820::parseUntrustedXml (GetParam().text);
+    const auto xml = parseText (GetParam().text);
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->isEquivalentTo (expected.get(), false));
 }
@@ -299,9 +315,13 @@ std::vector<Document> malformedDocuments()
         { "TextBeforeTheRoot", "x<a/>" },
         { "DeclarationInContent", "<a><!ELEMENT b></a>" },
         { "CommentInATag", "<a <!-- c --> />" },
-        { "NameWithALetterBeyondAscii", juce::String::fromUTF8 ("<a\xc3\xa9/>") },
         { "NoRoot", "<!-- only a comment -->" },
-        { "ByteOrderMark", juce::String::fromUTF8 ("\xef\xbb\xbf<a/>") },
+        { "ElementsAfterTheRoot", "<a/> <b><c>" },
+        { "TextAfterTheRoot", "<a/> b" },
+        { "EntityNameInCapitals", "<a v=\"&LT;\"/>" },
+        { "DocumentTypeWithoutEntities", "<!DOCTYPE a><a/>" },
+        { "InternalEntity", "<!DOCTYPE a [<!ENTITY e \"x\">]><a b=\"&e;\">&e;</a>" },
+        { "UnknownEntity", "<a>&e;</a>" },
         { "TooManyNames", withDistinctNames (static_cast<int> (slvx4820::maxUntrustedXmlNames) + 1) },
         { "TooManyReferencesInAValue", withReferencesInAValue (static_cast<int> (slvx4820::maxUntrustedXmlReferencesPerValue) + 1) },
     };
@@ -313,19 +333,32 @@ class MalformedDocument : public ::testing::TestWithParam<Document>
 
 TEST_P (MalformedDocument, IsRefused)
 {
-    EXPECT_EQ (slvx4820::parseUntrustedXml (GetParam().text), nullptr);
+    EXPECT_EQ (parseText (GetParam().text), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P (Documents, MalformedDocument, ::testing::ValuesIn (malformedDocuments()),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// XML names may hold letters beyond ASCII (JUCE's own parser refuses them).
+TEST (UntrustedXml, ReadsNamesWithLettersBeyondAscii)
+{
+    const auto xml = parseText (juce::String::fromUTF8 ("<a\xc3\xa9 b\xc3\xa9='\xe4\xb8\xad'/>"));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), juce::String::fromUTF8 ("a\xc3\xa9"));
+    EXPECT_EQ (xml->getStringAttribute (juce::String::fromUTF8 ("b\xc3\xa9")), juce::String::fromUTF8 ("\xe4\xb8\xad"));
+}
+
 TEST (UntrustedXml, AcceptsNamesAndReferencesUpToTheirLimits)
 {
-    EXPECT_NE (slvx4820::parseUntrustedXml (withDistinctNames (static_cast<int> (slvx4820::maxUntrustedXmlNames))), nullptr);
-    EXPECT_NE (slvx4820::parseUntrustedXml (withReferencesInAValue (static_cast<int> (slvx4820::maxUntrustedXmlReferencesPerValue))), nullptr);
+    EXPECT_NE (parseText (withDistinctNames (static_cast<int> (slvx4820::maxUntrustedXmlNames))), nullptr);
+    EXPECT_NE (parseText (withReferencesInAValue (static_cast<int> (slvx4820::maxUntrustedXmlReferencesPerValue))), nullptr);
+
+    // The limit holds for each value on its own.
+    const auto references = juce::String::repeatedString ("&#233;", static_cast<int> (slvx4820::maxUntrustedXmlReferencesPerValue));
+    EXPECT_NE (parseText ("<a v=\"" + references + "\" w='" + references + "'/>"), nullptr);
 
     // Names that come again are no new names.
-    EXPECT_NE (slvx4820::parseUntrustedXml ("<r>" + juce::String::repeatedString ("<p id='1' value='2'/>", 10000) + "</r>"), nullptr);
+    EXPECT_NE (parseText ("<r>" + juce::String::repeatedString ("<p id='1' value='2'/>", 10000) + "</r>"), nullptr);
 }
 
 TEST (UntrustedXml, ReadsFilesUpToTheSizeCap)
@@ -399,8 +432,9 @@ std::vector<FileContent> fileContents()
         { "Utf8MarkTwice", utf8Mark + utf8Mark, false },
         { "Utf16MarkOnly", utf16LittleEndianMark, false },
         { "Utf16BigEndianMarkAndAnOddByte", utf16BigEndianMark + std::vector<unsigned char> { '<' }, false },
-        { "Utf16Document", utf16LittleEndianMark + utf16LittleEndian (smallDocument), true },
-        { "Utf16DocumentAndAnOddByte", utf16LittleEndianMark + utf16LittleEndian (smallDocument) + std::vector<unsigned char> { 'x' }, true },
+        { "Utf16Document", utf16LittleEndianMark + utf16LittleEndian (smallDocument), false },
+        { "Utf16DocumentAndAnOddByte", utf16LittleEndianMark + utf16LittleEndian (smallDocument) + std::vector<unsigned char> { 'x' }, false },
+        { "Utf16DocumentWithoutAMark", utf16LittleEndian (smallDocument), false },
         { "Utf8Document", utf8Document, true },
     };
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string_view>
+
 namespace slvx4820::test
 {
 
@@ -21,6 +23,18 @@ inline juce::MemoryBlock binaryXmlText (const juce::String& text, juce::uint32 l
 inline juce::MemoryBlock binaryXmlText (const juce::String& text)
 {
     return binaryXmlText (text, static_cast<juce::uint32> (text.getNumBytesAsUTF8()));
+}
+
+/** The same layout around bytes that need not be UTF-8 (a juce::String would count them by the
+    characters it decodes from them). */
+inline juce::MemoryBlock binaryXmlBytes (std::string_view bytes)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (bytes.size()));
+    out.write (bytes.data(), bytes.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
 }
 
 } // namespace slvx4820::test

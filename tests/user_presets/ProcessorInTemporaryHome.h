@@ -4,6 +4,7 @@
 #include "user_presets/TemporaryHome.h"
 
 #include <memory>
+#include <random>
 
 namespace slvx4820::test
 {
@@ -27,6 +28,16 @@ public:
             return {};
 
         return file;
+    }
+
+    /** Every parameter to a random position, as host automation would. */
+    void randomiseSound (unsigned seed)
+    {
+        std::mt19937 random (seed);
+        std::uniform_real_distribution<float> position (0.0f, 1.0f);
+
+        for (auto* parameter : proc.getParameters())
+            parameter->setValueNotifyingHost (position (random));
     }
 };
 

@@ -1,26 +1,18 @@
 #include "state/CommaDecimalLocale.h"
-#include "state/ProcessorStateFixture.h"
-#include "user_presets/TemporaryHome.h"
+#include "user_presets/ProcessorInTemporaryHome.h"
 
-#include <random>
 #include <vector>
 
 namespace
 {
 
 using slvx4820::test::CommaDecimalLocale;
-using slvx4820::test::ProcessorAccess;
-using slvx4820::test::TemporaryHome;
+using slvx4820::test::ProcessorInTemporaryHome;
 
 /** A processor whose home folder is a fresh temporary one. */
-class UserPresets : public ::testing::Test, protected ProcessorAccess
+class UserPresets : public ::testing::Test, public ProcessorInTemporaryHome
 {
 protected:
-    // HOME must point at the temporary folder before the processor looks anything up.
-    TemporaryHome home;
-    std::unique_ptr<SLVX4820AudioProcessor> processor = std::make_unique<SLVX4820AudioProcessor>();
-    SLVX4820AudioProcessor& proc = *processor;
-
     juce::File folder() const { return home.presetFolder(); }
     // Joined by hand: getChildFile would read a leading '~' as the home folder.
     juce::File presetFile (const juce::String& name) const
@@ -42,15 +34,6 @@ protected:
             names.add (file.getFileNameWithoutExtension());
 
         return names;
-    }
-
-    void randomiseSound (unsigned seed)
-    {
-        std::mt19937 random (seed);
-        std::uniform_real_distribution<float> position (0.0f, 1.0f);
-
-        for (auto* parameter : proc.getParameters())
-            parameter->setValueNotifyingHost (position (random));
     }
 };
 
