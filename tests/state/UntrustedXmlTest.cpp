@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -52,6 +53,22 @@ TEST (StateBlob, ReadsWhatTheHostWrapperWrites)
     // The VST3 client's own bytes behind the text do not disturb it.
     block.append ("VstW\0\0\0\x08", 8);
     EXPECT_NE (slvx4820::parseXmlStateBlob (block.getData(), static_cast<int> (block.getSize())), nullptr);
+}
+
+TEST (StateBlob, TextEndsAtItsFirstZeroByteAsTheWrapperReadsIt)
+{
+    using namespace std::string_view_literals;
+
+    // A zero counted inside the length ends the text there, as it did for JUCE's own reader of
+    // this form; what follows it is never parsed, whatever it holds.
+    const auto padded = slvx4820::test::binaryXmlBytes ("<SLVX4820State schemaVersion=\"2\"/>\0<<&\xff"sv);
+    const auto xml = slvx4820::parseXmlStateBlob (padded.getData(), static_cast<int> (padded.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("schemaVersion"), "2");
+
+    // A zero inside the document still cuts it short, which refuses it.
+    const auto cut = slvx4820::test::binaryXmlBytes ("<SLVX4820State schemaVersion=\"2\">\0</SLVX4820State>"sv);
+    EXPECT_EQ (slvx4820::parseXmlStateBlob (cut.getData(), static_cast<int> (cut.getSize())), nullptr);
 }
 
 TEST (StateBlob, AcceptsTheSizeCapAndRefusesOneByteMore)
